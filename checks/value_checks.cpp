@@ -45,7 +45,6 @@ constexpr CharSet MakeCharSet(std::string_view chars)
 }
 
 constexpr CharSet kSignsAndSeparators = MakeCharSet("$+,");
-constexpr CharSet kSignsSeparatorsAndMinus = MakeCharSet("$+,-");
 constexpr CharSet kPlusAndSeparator = MakeCharSet("+,");
 
 // Removes every character of `unwanted`, in one pass; a value without any is
@@ -53,6 +52,19 @@ constexpr CharSet kPlusAndSeparator = MakeCharSet("+,");
 void RemoveChars(std::string& value, const CharSet& unwanted)
 {
     std::erase_if(value, [&unwanted](char c) { return unwanted[static_cast<unsigned char>(c)]; });
+}
+
+// Removes every "-" but one right behind "E" or "e": that one is an
+// exponent's sign ("1.5e-2"), and dropping it would multiply the amount.
+void RemoveMinusSigns(std::string& value)
+{
+    std::size_t kept = 0;
+    for (const char c : value) {
+        if (c == '-' && !(kept > 0 && (value[kept - 1] == 'E' || value[kept - 1] == 'e')))
+            continue;
+        value[kept++] = c;
+    }
+    value.resize(kept);
 }
 
 // A value that holds nothing but characters of codes 0 to 32 becomes "0".
@@ -252,7 +264,9 @@ DateOrder DateOrderFromFormat(std::string_view shortDateFormat)
 
 void NormalizeCurrency(std::string& value, char typeCode)
 {
-    RemoveChars(value, typeCode == 'c' ? kSignsSeparatorsAndMinus : kSignsAndSeparators);
+    RemoveChars(value, kSignsAndSeparators);
+    if (typeCode == 'c')
+        RemoveMinusSigns(value);
     ZeroWhenBlank(value);
 }
 
@@ -548,11 +562,17 @@ void NormalizeDate(std::string& value, const RegionalSettings& settings, int cur
 {
     if (value.empty())
         return;
-    if (value.find('/') == std::string::npos) {
-        // MMDDYY or MMDDYYYY without separators: cut into MM/DD/YY(YY) unexamined.
+    const std::string separator(1, settings.dateSeparator);
+    if (value.find(separator) == std::string::npos) {
+        // Written without separators (MMDDYY, DDMMYYYY, YYMMDD...): cut at
+        // fixed places by the regional order, unexamined.
         value = ZeroPad(value.size() > 6 ? 8 : 6, value);
-        const std::string year = value.size() == 6 ? RightPart(value, 2) : RightPart(value, 4);
-        value = LeftPart(value, 2) + "/" + MidPart(value, 3, 2) + "/" + year;
+        const std::int32_t yearWidth = value.size() == 6 ? 2 : 4;
+        if (settings.dateOrder == DateOrder::YearMonthDay)
+            value = LeftPart(value, yearWidth) + separator + MidPart(value, yearWidth + 1, 2) + separator +
+                    RightPart(value, 2);
+        else
+            value = LeftPart(value, 2) + separator + MidPart(value, 3, 2) + separator + RightPart(value, yearWidth);
     }
     const auto date = ReadShortDate(value, settings, currentYear);
     if (!date) {

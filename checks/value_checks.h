@@ -32,7 +32,8 @@ struct CalendarDate {
 };
 
 // --- Amounts and numbers ---------------------------------------------------
-// Removes every "$", "+", "," (and "-" when typeCode is exactly 'c'); a value
+// Removes every "$", "+", ","; when typeCode is exactly 'c' also every "-"
+// but one right behind "E" or "e" (an exponent's: "1.5e-2" stays). A value
 // left with nothing but codes 0-32 becomes "0". Otherwise not trimmed; never fails.
 void NormalizeCurrency(std::string& value, char typeCode);
 // Removes every "+" and ","; a blank value becomes "0". When ReadDecimal reads
@@ -81,9 +82,11 @@ bool IsAllDigits(std::string_view text);
 // year: below 50 adds 2000, then below 100 adds 1900. A negative one is kept;
 // any other value (other length, unreadable) is emptied. Never fails.
 void NormalizeYear(std::string& value);
-// A value without "/" is cut as MMDDYY or MMDDYYYY into MM/DD/YY(YY); then it
-// is read by ReadShortDate and rewritten as MMDDYYYY, or emptied when that
-// fails. An empty value stays empty. Never fails.
+// A value without the regional date separator S is cut by the regional order:
+// MMDDYY(YY) into MM S DD S YY(YY), DDMMYY(YY) likewise, YY(YY)MMDD into
+// YY(YY) S MM S DD, after zero-padding on the left to 6 characters, or to 8
+// when longer than 6. Then it is read by ReadShortDate and rewritten as
+// MMDDYYYY, or emptied when that fails. An empty value stays empty. Never fails.
 void NormalizeDate(std::string& value, const RegionalSettings& settings, int currentYear);
 // Reads two or three numbers joined by the regional date separator, in the
 // regional date order (blanks around them, one trailing separator allowed).

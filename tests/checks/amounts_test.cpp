@@ -75,7 +75,7 @@ TEST(Amounts, NormalisersAndTheirReadings)
         {'c', "-100.00", "100.00", true},
         {'c', "5-", "5", true},
         {'c', "-", "0", true},
-        {'c', "1e-3", "1e3", true},
+        {'c', "1e-3", "1e-3", true},
         {'w', "1,000", "1000", true},
         {'w', "12.00", "12", true},
         {'w', "1e3", "1000", true},
@@ -105,6 +105,37 @@ TEST(Amounts, NormalisersAndTheirReadings)
         {'#', "", "0", true},
         {'#', "1e4933", "1e4933", false},
     }, kDot);
+}
+
+TEST(Amounts, NeverNegativeAmountLosesItsMinusSignsButNotItsExponentSign)
+{
+    // Small amounts printed with %g carry a negative exponent; only a minus
+    // right behind "E" or "e" (once "$", "+" and "," are gone) is the exponent's.
+    struct Case {
+        std::string supplied;
+        std::string normalised;
+        std::optional<std::int64_t> tenThousandths;
+    } cases[] = {
+        {"1.5e-2", "1.5e-2", 150},
+        {"2E-1", "2E-1", 2000},
+        {"-1.5e-2", "1.5e-2", 150},
+        {"1.5e-2-", "1.5e-2", 150},
+        {"$1,000e-3", "1000e-3", 10000},
+        {"1e$-2", "1e-2", 100},
+        {"1e--2", "1e-2", 100},
+        {"-e-", "e-", std::nullopt},
+        {"1.5e+2", "1.5e2", 1500000},
+        {"5-", "5", 50000},
+        {"-100.00", "100.00", 1000000},
+        {"--", "0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.supplied << "\"");
+        std::string value = c.supplied;
+        ov::NormalizeCurrency(value, 'c');
+        EXPECT_EQ(value, c.normalised);
+        EXPECT_EQ(ov::ReadCurrency(value, kDot), c.tenThousandths);
+    }
 }
 
 TEST(Amounts, CommaAsDecimalSeparatorStillLosesCommasToTheNormaliser)

@@ -74,9 +74,11 @@ TEST(Dates, NormalizeDateWithMonthDayYearSlashIn2022)
 
 TEST(Dates, NormalizeDateReadsByTheRegionalSettings)
 {
-    // A value without "/" is cut at fixed places and gets "/" separators;
-    // the reading then follows the regional separator and order.
+    // A value without the regional separator is cut at fixed places, in the
+    // regional order, and gets that separator; the reading then follows the
+    // regional separator and order.
     const ov::RegionalSettings french{',', '/', DateOrder::DayMonthYear};
+    const ov::RegionalSettings dutch{',', '-', DateOrder::DayMonthYear};
     struct Case {
         std::string supplied;
         ov::RegionalSettings settings;
@@ -85,9 +87,24 @@ TEST(Dates, NormalizeDateReadsByTheRegionalSettings)
         {"31122021", french, "12312021"},
         {"31/12/2021", french, "12312021"},
         {"12312021", french, ""},
-        {"31.12.2021", kGerman, ""},
-        {"31122021", kGerman, ""},
-        {"2021-12-31", kIso, ""},
+        {"31.12.2021", kGerman, "12312021"},
+        {"31.12.21", kGerman, "12312021"},
+        {"31122021", kGerman, "12312021"},
+        {"311221", kGerman, "12312021"},
+        {"1122021", kGerman, "12012021"},
+        {"12/31/2021", kGerman, ""},
+        {"2021-12-31", kGerman, ""},
+        {"31-12-2021", dutch, "12312021"},
+        {"31122021", dutch, "12312021"},
+        {"2021-12-31", dutch, ""},
+        {"2021-12-31", kIso, "12312021"},
+        {"21-12-31", kIso, "12312021"},
+        {"20211231", kIso, "12312021"},
+        {"211231", kIso, "12312021"},
+        {"51231", kIso, "12312005"},
+        {"12312021", kIso, ""},
+        {"12/31/2021", kIso, ""},
+        {"0", kIso, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "\"" << c.supplied << "\" separator " << c.settings.dateSeparator);
