@@ -476,6 +476,45 @@ std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSe
     return static_cast<std::int64_t>(whole);
 }
 
+std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
+                                               const RegionalSettings& settings)
+{
+    if (settings.decimalSeparator != ',')
+        return {};
+    // A "," with no digit behind it ("1234,") loses no fraction digit.
+    bool fractionLost = false;
+    for (std::size_t i = 0; i + 1 < supplied.size() && !fractionLost; ++i)
+        fractionLost = supplied[i] == ',' && IsDigit(supplied[i + 1]);
+    if (!fractionLost)
+        return {};
+    std::string read(supplied);
+    bool accepted = false;
+    switch (typeCode) {
+    case 'C':
+    case 'c':
+        NormalizeCurrency(read, typeCode);
+        accepted = ReadCurrency(read, settings).has_value();
+        break;
+    case 'w':
+        NormalizeWholeNumber(read, settings);
+        accepted = ReadInteger(read).has_value();
+        break;
+    case '#':
+        NormalizeFloat(read);
+        accepted = ReadDecimal(read, settings).has_value();
+        break;
+    default:
+        break;
+    }
+    if (!accepted)
+        return {};
+    std::string written(supplied);
+    written[written.rfind(',')] = '.';
+    return "\"" + std::string(supplied) + "\" read as " + std::string(TrimControls(read)) +
+           ": \",\" is this machine's decimal separator but is removed as a thousands separator; write " + written +
+           " or set the decimal separator";
+}
+
 // --- Taxpayer identifiers -------------------------------------------------
 
 namespace {

@@ -62,6 +62,16 @@ std::optional<std::int64_t> ReadPlainAmount(std::string_view text, char separato
 // -> 2). nullopt on bad grammar or outside -922337203685477.5808 to
 // 922337203685477.5807.
 std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSettings& settings);
+// The warning for an amount of type "C", "c", "w" or "#" whose normaliser
+// removes a "," that a digit follows while "," is the regional decimal
+// separator, when the type's reading accepts the rewritten value: for
+// "1234,56", "\"1234,56\" read as 123456: \",\" is this machine's decimal
+// separator but is removed as a thousands separator; write 1234.56 or set the
+// decimal separator" (the rewritten value without blanks, and the supplied one
+// with its last "," as "."). `supplied` is the value as the normaliser gets
+// it. Empty when there is nothing to warn of; never fails.
+std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
+                                               const RegionalSettings& settings);
 
 // --- Taxpayer identifiers -------------------------------------------------
 // Drops characters 4 and 7 of an 11-character value when neither is a digit

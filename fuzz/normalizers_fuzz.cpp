@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 using ov::fuzz::Require;
@@ -50,6 +51,35 @@ void CheckRemovingNormaliser(std::string_view input, std::string_view unwanted, 
     std::string again = value;
     normalise(again);
     Require(again == value, name, input, "a second pass changed the value");
+}
+
+// Currency "c": what "C" gives, with minus signs removed but an exponent's
+// (one right behind "E" or "e"), so that an amount "C" reads becomes its
+// magnitude, never a multiple of it.
+void CheckNeverNegativeCurrency(std::string_view input)
+{
+    std::string signedValue(input);
+    ov::NormalizeCurrency(signedValue, 'C');
+    std::string value(input);
+    ov::NormalizeCurrency(value, 'c');
+    std::string expected = Without(signedValue, "-");
+    if (IsBlankText(expected))
+        expected = "0";
+    Require(Without(value, "-") == expected, "NormalizeCurrency c differs from C by minus signs only", input,
+            "gave \"" + ov::fuzz::Printable(value) + "\"");
+    for (std::size_t i = 0; i < value.size(); ++i)
+        Require(value[i] != '-' || (i > 0 && (value[i - 1] == 'E' || value[i - 1] == 'e')),
+                "NormalizeCurrency c keeps only an exponent's minus", input,
+                "gave \"" + ov::fuzz::Printable(value) + "\"");
+    std::string again = value;
+    ov::NormalizeCurrency(again, 'c');
+    Require(again == value, "NormalizeCurrency c: a second pass changes nothing", input);
+    const ov::RegionalSettings us{};
+    const auto amount = ov::ReadCurrency(signedValue, us);
+    if (amount && *amount != std::numeric_limits<std::int64_t>::min())
+        Require(ov::ReadCurrency(value, us) == (*amount < 0 ? -*amount : *amount),
+                "NormalizeCurrency c turns an amount into its magnitude", input,
+                "gave \"" + ov::fuzz::Printable(value) + "\"");
 }
 
 void CheckWholeNumber(std::string_view input, const ov::RegionalSettings& settings)
@@ -128,6 +158,9 @@ void CheckDate(std::string_view input, const ov::RegionalSettings& settings)
 {
     std::string value(input);
     ov::NormalizeDate(value, settings, kCurrentYear);
+    // A value written with the regional separator is read as it stands.
+    const auto read = ov::ReadShortDate(input, settings, kCurrentYear);
+    Require(!read || !value.empty(), "NormalizeDate keeps every date that the regional reading reads", input);
     if (value.empty())
         return;
     Require(IsAllDigitsOfLength(value, 8), "NormalizeDate gives 8 digits or nothing", input,
@@ -135,27 +168,34 @@ void CheckDate(std::string_view input, const ov::RegionalSettings& settings)
     const std::string mm = value.substr(0, 2);
     const std::string dd = value.substr(2, 2);
     const std::string yyyy = value.substr(4, 4);
+    Require(!read || (read->month == std::stoi(mm) && read->day == std::stoi(dd) && read->year == std::stoi(yyyy)),
+            "NormalizeDate gives the date that the regional reading reads", input,
+            "gave \"" + ov::fuzz::Printable(value) + "\"");
     const char s = settings.dateSeparator;
     std::string written;
+    std::string digitsOnly;
     switch (settings.dateOrder) {
     case ov::DateOrder::MonthDayYear:
         written = mm + s + dd + s + yyyy;
+        digitsOnly = mm + dd + yyyy;
         break;
     case ov::DateOrder::DayMonthYear:
         written = dd + s + mm + s + yyyy;
+        digitsOnly = dd + mm + yyyy;
         break;
     case ov::DateOrder::YearMonthDay:
         written = yyyy + s + mm + s + dd;
+        digitsOnly = yyyy + mm + dd;
         break;
     }
     const auto date = ov::ReadShortDate(written, settings, kCurrentYear);
     Require(date && date->month == std::stoi(mm) && date->day == std::stoi(dd) && date->year == std::stoi(yyyy),
             "the 8 digits of NormalizeDate read back as the same date", input, written);
-    if (s == '/' && settings.dateOrder == ov::DateOrder::MonthDayYear) {
-        std::string again = value;
-        ov::NormalizeDate(again, settings, kCurrentYear);
-        Require(again == value, "NormalizeDate: a second pass changes nothing", input);
-    }
+    // Under month-day-year this is a second pass over the result.
+    std::string again = digitsOnly;
+    ov::NormalizeDate(again, settings, kCurrentYear);
+    Require(again == value, "the date written without separators in the regional order reads the same", input,
+            digitsOnly + " gave \"" + again + "\"");
 }
 
 void CheckIndicator(std::string_view input)
@@ -175,18 +215,13 @@ void NormaliseCurrencyC(std::string& value)
     ov::NormalizeCurrency(value, 'C');
 }
 
-void NormaliseCurrencyLowerC(std::string& value)
-{
-    ov::NormalizeCurrency(value, 'c');
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input = ov::fuzz::AsText(data, size);
     CheckRemovingNormaliser(input, "$+,", NormaliseCurrencyC, "NormalizeCurrency C removes $ + , only");
-    CheckRemovingNormaliser(input, "$+,-", NormaliseCurrencyLowerC, "NormalizeCurrency c removes $ + , - only");
+    CheckNeverNegativeCurrency(input);
     CheckRemovingNormaliser(input, "$+,", ov::NormalizeFloat, "NormalizeFloat removes $ + , only");
     CheckIdentifiers(input);
     CheckYear(input);

@@ -3,7 +3,8 @@
 // read must agree with ReadDecimal within rounding, read the same when written
 // back as digits with four decimals or in ten-thousandths with an exponent,
 // and turn into its negative behind a minus sign. The plain-amount fast path
-// must agree with the full reading wherever it reads.
+// must agree with the full reading wherever it reads, and the currency rules
+// must keep what it reads as it stands.
 #include "checks/value_checks.h"
 #include "fuzz/fuzz_util.h"
 
@@ -47,6 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto plain = ov::ReadPlainAmount(text, settings.decimalSeparator)) {
         Require(plain == amount, "the plain-amount reading agrees with ReadCurrency", text,
                 "plain " + Show(plain) + ", amount " + Show(amount));
+        // The record builder stores such a text as it stands, without the
+        // currency rules, wherever they would find nothing to remove.
+        if (settings.decimalSeparator == '.') {
+            for (const char type : {'C', 'c'}) {
+                std::string normalised(text);
+                ov::NormalizeCurrency(normalised, type);
+                Require(normalised == text, "the currency rules keep a plain amount as it stands", text,
+                        "gave \"" + ov::fuzz::Printable(normalised) + "\"");
+            }
+        }
     }
     if (!amount) {
         if (number) {

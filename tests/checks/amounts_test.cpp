@@ -150,6 +150,52 @@ TEST(Amounts, CommaAsDecimalSeparatorStillLosesCommasToTheNormaliser)
     }, kComma);
 }
 
+TEST(Amounts, DecimalCommaRemovedAsThousandsSeparatorIsWarnedOf)
+{
+    struct Case {
+        char type;
+        std::string supplied;
+        ov::RegionalSettings settings;
+        std::string warning;
+    } cases[] = {
+        {'C', "1234,56", kComma,
+         "\"1234,56\" read as 123456: \",\" is this machine's decimal separator but is removed as a thousands "
+         "separator; write 1234.56 or set the decimal separator"},
+        {'c', "-1,5", kComma,
+         "\"-1,5\" read as 15: \",\" is this machine's decimal separator but is removed as a thousands separator; "
+         "write -1.5 or set the decimal separator"},
+        {'#', "$ 1,234,5", kComma,
+         "\"$ 1,234,5\" read as 12345: \",\" is this machine's decimal separator but is removed as a thousands "
+         "separator; write $ 1,234.5 or set the decimal separator"},
+        {'w', "1,5e3", kComma,
+         "\"1,5e3\" read as 15000: \",\" is this machine's decimal separator but is removed as a thousands "
+         "separator; write 1.5e3 or set the decimal separator"},
+        {'C', ",5", kComma,
+         "\",5\" read as 5: \",\" is this machine's decimal separator but is removed as a thousands separator; "
+         "write .5 or set the decimal separator"},
+        // "," is no decimal separator here.
+        {'C', "1234,56", kDot, ""},
+        {'w', "1,000", kDot, ""},
+        // No "," with a digit behind it: no fraction digit lost.
+        {'C', "1234,", kComma, ""},
+        {'C', "1234.56", kComma, ""},
+        {'C', "$,+", kComma, ""},
+        // Rejected by the reading: the rejection says enough.
+        {'C', "1,234.50", kComma, ""},
+        {'w', "1,5", kComma, "\"1,5\" read as 15: \",\" is this machine's decimal separator but is removed as a "
+                             "thousands separator; write 1.5 or set the decimal separator"},
+        {'w', "1,25.5", kComma, ""},
+        // Not an amount: no normaliser removes its ",".
+        {'D', "31,12,2021", kComma, ""},
+        {'$', "1,5", kComma, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " \"" << c.supplied << "\" separator "
+                                        << c.settings.decimalSeparator);
+        EXPECT_EQ(ov::DecimalSeparatorRemovedAsThousands(c.supplied, c.type, c.settings), c.warning);
+    }
+}
+
 TEST(ReadInteger, DecimalHexadecimalSignsLimitsAndBlanks)
 {
     struct Case {
