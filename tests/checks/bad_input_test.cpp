@@ -73,6 +73,15 @@ bool IsDigitsOnly(const std::string& text)
     return true;
 }
 
+// True when every "-" stands right behind "E" or "e", as an exponent's sign.
+bool MinusOnlyInExponents(const std::string& text)
+{
+    for (std::size_t i = text.find('-'); i != std::string::npos; i = text.find('-', i + 1))
+        if (i == 0 || (text[i - 1] != 'E' && text[i - 1] != 'e'))
+            return false;
+    return true;
+}
+
 TEST(BadInput, NormalisersKeepTheirRulesOnAnyBytes)
 {
     for (const auto& text : NastyTexts()) {
@@ -80,7 +89,8 @@ TEST(BadInput, NormalisersKeepTheirRulesOnAnyBytes)
         for (char type : {'C', 'c'}) {
             std::string value = text;
             ov::NormalizeCurrency(value, type);
-            EXPECT_EQ(value.find_first_of(type == 'c' ? "$+,-" : "$+,"), std::string::npos);
+            EXPECT_EQ(value.find_first_of("$+,"), std::string::npos);
+            EXPECT_TRUE(type == 'C' || MinusOnlyInExponents(value));
             EXPECT_FALSE(ov::TrimControls(value).empty());
         }
         std::string value = text;
