@@ -1,12 +1,12 @@
 // Dates as the regional settings of real locales read them: with the locale's
 // own separator, without any (cut by the locale's date order), with two- and
 // four-digit years, and in the forms that other locales write.
+#include "../platform/locale_installed.h"
 #include "checks/value_checks.h"
 #include "platform/regional_settings.h"
 
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,22 +30,13 @@ void PrintTo(const LocaleDates& l, std::ostream* os)
     *os << l.locale;
 }
 
-bool LocaleAvailable(const char* name)
-{
-    const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0))
-        return false;
-    freelocale(locale);
-    return true;
-}
-
 // One test per locale, so that a locale not installed skips on its own.
 class RegionalDates : public testing::TestWithParam<LocaleDates> {};
 
 TEST_P(RegionalDates, NormalizeDateReadsTheLocalesForms)
 {
     const LocaleDates& l = GetParam();
-    if (!LocaleAvailable(l.locale))
+    if (!LocaleInstalled(l.locale))
         GTEST_SKIP() << "locale " << l.locale << " not installed";
     const ov::RegionalSettings settings = ov::ReadRegionalSettingsFor(l.locale, l.locale);
     for (const DateCase& c : l.cases) {

@@ -5,7 +5,7 @@
 // from a user's session.
 #include "reliability_fixture.h"
 
-#include <locale.h>
+#include "../platform/locale_installed.h"
 
 #include <cstdlib>
 #include <optional>
@@ -18,15 +18,6 @@ constexpr const char* kGerman = "de_DE.UTF-8";
 std::string Fixture(const std::string& name)
 {
     return ReadFile(std::string(OV_RELIABILITY_DATA) + "/" + name);
-}
-
-bool LocaleAvailable(const char* name)
-{
-    const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0))
-        return false;
-    freelocale(locale);
-    return true;
 }
 
 // Runs of ovdm under one locale: LC_ALL is set for the test (ovdm inherits
@@ -65,7 +56,7 @@ private:
 
 TEST_F(RegionalRun, DayMonthYearDatesWithPointsAreConverted)
 {
-    if (!LocaleAvailable(kGerman))
+    if (!LocaleInstalled(kGerman))
         GTEST_SKIP() << "locale " << kGerman << " not installed";
     // 1098: optional dates ("d") written "31.12.2020", "31122020", "1.2.21",
     // "010221", and in other locales' forms, which stay empty.
