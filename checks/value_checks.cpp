@@ -604,7 +604,13 @@ void NormalizeDate(std::string& value, const RegionalSettings& settings, int cur
     const std::string separator(1, settings.dateSeparator);
     if (value.find(separator) == std::string::npos) {
         // Written without separators (MMDDYY, DDMMYYYY, YYMMDD...): cut at
-        // fixed places by the regional order, unexamined.
+        // fixed places by the regional order, unexamined. Year first, the
+        // zeros put in front would make up a year ("1231" as 2000, "2021231"
+        // as 202), so such lengths are no date.
+        if (settings.dateOrder == DateOrder::YearMonthDay && (value.size() < 5 || value.size() == 7)) {
+            value.clear();
+            return;
+        }
         value = ZeroPad(value.size() > 6 ? 8 : 6, value);
         const std::int32_t yearWidth = value.size() == 6 ? 2 : 4;
         if (settings.dateOrder == DateOrder::YearMonthDay)

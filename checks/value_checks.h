@@ -95,8 +95,10 @@ void NormalizeYear(std::string& value);
 // A value without the regional date separator S is cut by the regional order:
 // MMDDYY(YY) into MM S DD S YY(YY), DDMMYY(YY) likewise, YY(YY)MMDD into
 // YY(YY) S MM S DD, after zero-padding on the left to 6 characters, or to 8
-// when longer than 6. Then it is read by ReadShortDate and rewritten as
-// MMDDYYYY, or emptied when that fails. An empty value stays empty. Never fails.
+// when longer than 6 (year first, 1 to 4 or 7 characters are emptied: the
+// zeros would stand in the year). Then it is read by ReadShortDate and
+// rewritten as MMDDYYYY, or emptied when that fails. An empty value stays
+// empty. Never fails.
 void NormalizeDate(std::string& value, const RegionalSettings& settings, int currentYear);
 // Reads two or three numbers joined by the regional date separator, in the
 // regional date order (blanks around them, one trailing separator allowed).

@@ -102,6 +102,10 @@ TEST(Dates, NormalizeDateReadsByTheRegionalSettings)
         {"20211231", kIso, "12312021"},
         {"211231", kIso, "12312021"},
         {"51231", kIso, "12312005"},
+        // Zeros put in front would stand in the year.
+        {"1231", kIso, ""},
+        {"101", kIso, ""},
+        {"2021231", kIso, ""},
         {"12312021", kIso, ""},
         {"12/31/2021", kIso, ""},
         {"0", kIso, ""},
