@@ -2,7 +2,7 @@
 
 #include "checks/text_primitives.h"
 #include "cli/extract_commands.h"
-#include "extract/template_document.h"
+#include "template_document/template_document.h"
 #include "platform/regional_settings.h"
 #include "platform/registry_store.h"
 #include "schema/schema.h"
