@@ -1,5 +1,6 @@
 #include "extract/record_builder.h"
 
+#include "extract/extract_format.h"
 #include "extract/import_file.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
     plainAmountsKept_ = removedFromAmounts.find(regional.decimalSeparator) == std::string_view::npos;
     // A flag other than "1" means the field is not supplied.
     for (std::size_t i = 0; i < keyFlags.size() && i < fields.size(); ++i) {
-        if (keyFlags[i] != '1')
+        if (keyFlags[i] != kSuppliedFlag)
             continue;
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         const TypeCodeInfo* info = FindTypeCode(d.typeCode);
