@@ -2,6 +2,10 @@
 // None of them fails: every combination of arguments yields a text.
 #pragma once
 
+// The ASCII letter case helpers (UpperCaseAscii, EqualsIgnoringCase) come
+// with the text primitives.
+#include "checks/ascii.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,9 +27,5 @@ std::string ZeroPad(std::int32_t w, std::string_view s);
 
 // s without leading and trailing characters of codes 0 to 32.
 std::string_view TrimControls(std::string_view s);
-// s with the letters a to z turned into A to Z; nothing else changes.
-std::string UpperCaseAscii(std::string_view s);
-// True when a and b are equal with the letters a-z and A-Z taken as the same.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace ov

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 
-#include "checks/text_primitives.h"
+#include "checks/ascii.h"
 #include "cli/extract_commands.h"
 #include "template_document/template_document.h"
 #include "platform/regional_settings.h"

@@ -1,5 +1,6 @@
 #include "extract/record_builder.h"
 
+#include "checks/ascii.h"
 #include "extract/extract_format.h"
 #include "extract/import_file.h"
 
@@ -12,11 +13,6 @@ namespace {
 bool IsNineDigitsOrEmpty(const std::string& value)
 {
     return value.empty() || (value.size() == 9 && IsAllDigits(value));
-}
-
-bool IsLowerCase(char c)
-{
-    return c >= 'a' && c <= 'z';
 }
 
 } // namespace
@@ -80,7 +76,7 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
     // Values these rules would keep as they are, and accept, need no copy: an
     // upper-case "O" value, and a plain amount, in which the currency rule finds
     // nothing to remove unless the separator is one of the removed characters.
-    if ((field.info->rule == TypeRule::UpperCase && std::none_of(trimmed.begin(), trimmed.end(), IsLowerCase))
+    if ((field.info->rule == TypeRule::UpperCase && std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower))
         || (field.info->rule == TypeRule::Currency && plainAmountsKept_
             && ReadPlainAmount(trimmed, regional_.decimalSeparator))) {
         stored = trimmed;
@@ -101,9 +97,7 @@ bool RecordBuilder::Rewrite(const Field& field, std::string& v)
     case TypeRule::EventCode:
         return true;
     case TypeRule::UpperCase:
-        for (char& c : v)
-            if (IsLowerCase(c))
-                c = static_cast<char>(c - 'a' + 'A');
+        UpperCaseAsciiInPlace(v);
         return true;
     case TypeRule::TinType:
         NormalizeTinType(v);

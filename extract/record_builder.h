@@ -2,6 +2,7 @@
 // value tested and normalised by its field's type code, and the comma text.
 #pragma once
 
+#include "checks/ascii.h"
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/byte_buffer.h"
@@ -71,8 +72,7 @@ private:
     // 32; most lines have none, and are taken as they are without a call.
     static std::string_view Trimmed(std::string_view line)
     {
-        const auto isControlOrBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-        if (line.empty() || (!isControlOrBlank(line.front()) && !isControlOrBlank(line.back())))
+        if (line.empty() || (!IsControlOrBlank(line.front()) && !IsControlOrBlank(line.back())))
             return line;
         return TrimControls(line);
     }
