@@ -16,11 +16,9 @@ std::string_view FileNamePart(std::string_view path);
 // name part. Never fails.
 std::string ImportFilePath(std::string_view extractFile);
 
-// Appends one value as comma text: written bare, or between double quotes with
-// inner double quotes doubled when it holds a character of code 0 to 32, a
-// double quote or a comma.
-void AppendCommaValue(std::string& line, std::string_view value);
-// Appends the values joined by commas (no line end). Never fails.
+// Appends the values joined by commas (no line end): each written bare, or
+// between double quotes with inner double quotes doubled when it holds a
+// character of code 0 to 32, a double quote or a comma. Never fails.
 void AppendCommaText(std::string& line, const std::vector<std::string>& values);
 void AppendCommaText(std::string& line, const std::vector<std::string_view>& values);
 std::string CommaText(const std::vector<std::string>& values);

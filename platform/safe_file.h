@@ -31,9 +31,6 @@ public:
     // Removes the temporary file; `path` is left as it was. Never fails.
     void Discard() noexcept;
 
-    const std::string& Path() const { return path_; }
-    const std::string& TemporaryPath() const { return tempPath_; }
-
 private:
     void Flush();
     void WriteAll(const char* bytes, std::size_t count);
