@@ -11,38 +11,38 @@
 namespace ov {
 
 // True for the digits 0 to 9.
-inline constexpr bool IsAsciiDigit(char c)
+[[nodiscard]] inline constexpr bool IsAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // True for the letters a to z.
-inline constexpr bool IsAsciiLower(char c)
+[[nodiscard]] inline constexpr bool IsAsciiLower(char c)
 {
     return c >= 'a' && c <= 'z';
 }
 
 // True for the letters A to Z and a to z.
-inline constexpr bool IsAsciiLetter(char c)
+[[nodiscard]] inline constexpr bool IsAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || IsAsciiLower(c);
 }
 
 // True for the printable characters other than blank, letters and digits
 // (codes 33 to 126).
-inline constexpr bool IsAsciiPunctuation(char c)
+[[nodiscard]] inline constexpr bool IsAsciiPunctuation(char c)
 {
     return c > ' ' && c < 127 && !IsAsciiLetter(c) && !IsAsciiDigit(c);
 }
 
 // True for the characters of codes 0 to 32: controls and the blank.
-inline constexpr bool IsControlOrBlank(char c)
+[[nodiscard]] inline constexpr bool IsControlOrBlank(char c)
 {
     return static_cast<unsigned char>(c) <= 32;
 }
 
 // The value of a hexadecimal digit (0-9, A-F, a-f); -1 for any other character.
-inline constexpr int HexDigitValue(char c)
+[[nodiscard]] inline constexpr int HexDigitValue(char c)
 {
     if (IsAsciiDigit(c))
         return c - '0';
@@ -54,7 +54,7 @@ inline constexpr int HexDigitValue(char c)
 }
 
 // c with the letters a to z turned into A to Z.
-inline constexpr char ToUpperAscii(char c)
+[[nodiscard]] inline constexpr char ToUpperAscii(char c)
 {
     return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -67,7 +67,7 @@ inline void UpperCaseAsciiInPlace(std::string& s)
 }
 
 // s with the letters a to z turned into A to Z; nothing else changes.
-inline std::string UpperCaseAscii(std::string_view s)
+[[nodiscard]] inline std::string UpperCaseAscii(std::string_view s)
 {
     std::string result(s);
     UpperCaseAsciiInPlace(result);
@@ -75,7 +75,7 @@ inline std::string UpperCaseAscii(std::string_view s)
 }
 
 // True when a and b are equal with the letters a-z and A-Z taken as the same.
-inline constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+[[nodiscard]] inline constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;

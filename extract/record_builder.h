@@ -35,7 +35,7 @@ public:
     // Returns false, storing nothing further, when the rule rejects it. A value
     // that needs no rewriting is not copied: `valueLine` must stay valid until
     // the record's values or import line have been taken.
-    bool StoreValue(std::size_t j, std::string_view valueLine)
+    [[nodiscard]] bool StoreValue(std::size_t j, std::string_view valueLine)
     {
         // Most values are kept as supplied: stored here, without a call.
         const Field& field = supplied_[j];
@@ -77,9 +77,9 @@ private:
         return TrimControls(line);
     }
     // StoreValue for a field whose value is not simply kept.
-    bool StoreOtherValue(const Field& field, std::string_view valueLine);
+    [[nodiscard]] bool StoreOtherValue(const Field& field, std::string_view valueLine);
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.
-    bool Rewrite(const Field& field, std::string& v);
+    [[nodiscard]] bool Rewrite(const Field& field, std::string& v);
 
     RegionalSettings regional_;
     int currentYear_;
