@@ -2,7 +2,7 @@
 #include "platform/process_settings.h"
 #include "platform/safe_file.h"
 
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
