@@ -3,7 +3,7 @@
 // read must agree with ReadDecimal within rounding, read the same when written
 // back as digits with four decimals or in ten-thousandths with an exponent,
 // and turn into its negative behind a minus sign. The plain-amount fast path
-// must agree with the full reading wherever it reads.
+// must agree with the full grammar wherever it reads.
 #include "checks/value_checks.h"
 #include "fuzz/fuzz_util.h"
 
@@ -47,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto plain = ov::ReadPlainAmount(text, settings.decimalSeparator)) {
         Require(plain == amount, "the plain-amount reading agrees with ReadCurrency", text,
                 "plain " + Show(plain) + ", amount " + Show(amount));
+        // A leading blank is no plain amount: ReadCurrency reads it by the full grammar.
+        const std::string blankFirst = " " + std::string(text);
+        const auto full = ov::ReadCurrency(blankFirst, settings);
+        Require(plain == full, "the plain-amount reading agrees with the full grammar", text,
+                "plain " + Show(plain) + ", full " + Show(full));
     }
     if (!amount) {
         if (number) {
