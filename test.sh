@@ -3,12 +3,12 @@
 # Then the same suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and every fuzz target for a fixed number of inputs with a
 # fixed seed (build-fuzz/, fuzz/run_fuzz.sh ci). OV_QUICK=1 stops after the
-# first stage.
+# first stage. Every build treats compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-ov_install_missing clang-14 libclang-rt-14-dev
-ov_build build
+ov_install_missing "${OV_BUILD_PACKAGES[@]}" "${OV_DESKTOP_PACKAGES[@]}" "${OV_TEST_PACKAGES[@]}"
+ov_build build -DOV_BUILD_GUI=ON -DOV_BUILD_TESTS=ON -DOV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
@@ -23,7 +23,7 @@ sanitized() {
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \
   "$@"
 }
-sanitized ov_build build-asan -DOV_SANITIZE=ON
+sanitized ov_build build-asan -DOV_SANITIZE=ON -DOV_BUILD_GUI=ON -DOV_BUILD_TESTS=ON -DOV_WERROR=ON
 sanitized ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
-fuzz/run_fuzz.sh ci
+OV_WERROR=ON fuzz/run_fuzz.sh ci

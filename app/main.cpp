@@ -1,5 +1,6 @@
 // Program entry of the desktop program OV2021DM.
 #include "app/main_window.h"
+#include "platform/process_settings.h"
 #include "template/template_window.h"
 #include "ui/error_handler.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    ov::PrepareProcessForFileOutput();
     ov::ui::TApplication application(argc, argv);
     ov::ui::SetApplicationTitle("Orvane Data Merge Module ");
     // One style everywhere, so that the controls keep their designed places.

@@ -4,20 +4,6 @@
 
 namespace ov {
 
-namespace {
-
-bool IsControlOrBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
-
 std::string RepeatChar(char ch, std::int32_t n)
 {
     if (n <= 0)
@@ -78,25 +64,6 @@ std::string_view TrimControls(std::string_view s)
     while (end > begin && IsControlOrBlank(s[end - 1]))
         --end;
     return s.substr(begin, end - begin);
-}
-
-std::string UpperCaseAscii(std::string_view s)
-{
-    std::string result(s);
-    for (char& c : result)
-        c = UpperAscii(c);
-    return result;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace ov

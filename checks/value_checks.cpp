@@ -1,5 +1,6 @@
 #include "checks/value_checks.h"
 
+#include "checks/ascii.h"
 #include "checks/text_primitives.h"
 
 #include <algorithm>
@@ -13,24 +14,6 @@
 namespace ov {
 
 namespace {
-
-// ASCII tests of our own: <cctype> depends on the locale and is undefined for
-// negative char values.
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A set of characters as a table indexed by character code: one lookup per
 // character instead of a search through the set.
@@ -98,7 +81,7 @@ std::optional<DecimalText> ParseDecimalText(std::string_view text, char separato
         ++i;
     }
     std::size_t start = i;
-    while (i < size && IsDigit(text[i]))
+    while (i < size && IsAsciiDigit(text[i]))
         ++i;
     result.integerDigits = text.substr(start, i - start);
     bool taken = i > start;
@@ -106,7 +89,7 @@ std::optional<DecimalText> ParseDecimalText(std::string_view text, char separato
         ++i;
         taken = true;
         start = i;
-        while (i < size && IsDigit(text[i]))
+        while (i < size && IsAsciiDigit(text[i]))
             ++i;
         result.fractionDigits = text.substr(start, i - start);
     }
@@ -122,7 +105,7 @@ std::optional<DecimalText> ParseDecimalText(std::string_view text, char separato
         // Digits are taken only while the exponent is below 500, so it stays
         // below 5000 and a longer run of digits is left over and fails below.
         std::int32_t exponent = 0;
-        while (i < size && IsDigit(text[i]) && exponent < 500) {
+        while (i < size && IsAsciiDigit(text[i]) && exponent < 500) {
             exponent = exponent * 10 + (text[i] - '0');
             ++i;
         }
@@ -207,7 +190,7 @@ std::optional<DateNumber> ScanDateNumber(std::string_view text, std::size_t& i)
     SkipBlanks(text, i);
     DateNumber number;
     const std::size_t start = i;
-    while (i < text.size() && IsDigit(text[i]) && number.value < 1000) {
+    while (i < text.size() && IsAsciiDigit(text[i]) && number.value < 1000) {
         number.value = number.value * 10 + (text[i] - '0');
         ++i;
     }
@@ -326,7 +309,7 @@ std::optional<std::int32_t> ReadInteger(std::string_view text)
         return static_cast<std::int32_t>(pattern);
     }
     std::int64_t number = 0;
-    for (; i < size && IsDigit(text[i]); ++i) {
+    for (; i < size && IsAsciiDigit(text[i]); ++i) {
         number = number * 10 + (text[i] - '0');
         if (number > 2147483648LL)
             return std::nullopt;
@@ -392,7 +375,7 @@ std::optional<std::int64_t> ReadPlainAmount(std::string_view text, char separato
     const std::size_t size = text.size();
     std::size_t i = 0;
     std::int64_t amount = 0;
-    for (; i < size && i < 15 && IsDigit(text[i]); ++i)
+    for (; i < size && i < 15 && IsAsciiDigit(text[i]); ++i)
         amount = amount * 10 + (text[i] - '0');
     if (i == 0 || i == 15)
         return std::nullopt;
@@ -400,7 +383,7 @@ std::optional<std::int64_t> ReadPlainAmount(std::string_view text, char separato
     if (i < size && text[i] == separator) {
         // A fifth fraction digit is no plain amount; taking it into the
         // amount could overflow 64 bits behind 14 integer digits.
-        for (++i; i < size && IsDigit(text[i]); ++i, ++fractionDigits) {
+        for (++i; i < size && IsAsciiDigit(text[i]); ++i, ++fractionDigits) {
             if (fractionDigits == 4)
                 return std::nullopt;
             amount = amount * 10 + (text[i] - '0');
@@ -424,18 +407,6 @@ std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSe
     const auto parsed = ParseDecimalText(text, settings.decimalSeparator);
     if (!parsed)
         return std::nullopt;
-    // The common amount, a few digits with at most four behind the separator
-    // and no exponent, is exact in ten-thousandths: no rounding, no overflow.
-    if (parsed->exponent == 0 && parsed->integerDigits.size() <= 14 && parsed->fractionDigits.size() <= 4) {
-        std::int64_t amount = 0;
-        for (const char c : parsed->integerDigits)
-            amount = amount * 10 + (c - '0');
-        for (const char c : parsed->fractionDigits)
-            amount = amount * 10 + (c - '0');
-        for (std::size_t k = parsed->fractionDigits.size(); k < 4; ++k)
-            amount *= 10;
-        return parsed->negative ? -amount : amount;
-    }
     const DigitRun digits(*parsed);
     const std::size_t first = digits.FirstNonZero();
     if (first == digits.size())
@@ -523,13 +494,13 @@ namespace {
 // identifier with a digit there is no such form and is kept for rejection.
 bool IsSsnForm(std::string_view value)
 {
-    return value.size() == 11 && !IsDigit(value[3]) && !IsDigit(value[6]);
+    return value.size() == 11 && !IsAsciiDigit(value[3]) && !IsAsciiDigit(value[6]);
 }
 
 // XX-XXXXXXX with a non-digit at position 3.
 bool IsEinForm(std::string_view value)
 {
-    return value.size() == 10 && !IsDigit(value[2]);
+    return value.size() == 10 && !IsAsciiDigit(value[2]);
 }
 
 std::string WithoutSsnSeparators(std::string_view value)
@@ -571,7 +542,7 @@ void NormalizeTinType(std::string& value)
 
 bool IsAllDigits(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), IsDigit);
+    return std::all_of(text.begin(), text.end(), IsAsciiDigit);
 }
 
 // --- Years and dates -------------------------------------------------------
@@ -690,9 +661,7 @@ void NormalizeIndicator(std::string& value)
 {
     static constexpr std::string_view kFalse[] = {"NULL", "0", "N", "F", "FALSE", "NO"};
     static constexpr std::string_view kTrue[] = {"1", "Y", "T", "TRUE", "YES"};
-    for (char& c : value)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    UpperCaseAsciiInPlace(value);
     const std::string_view upper(value);
     if (std::find(std::begin(kFalse), std::end(kFalse), upper) != std::end(kFalse))
         value.clear();

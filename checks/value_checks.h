@@ -22,7 +22,7 @@ struct RegionalSettings {
 
 // Date order from a short date format such as "M/d/yyyy": the first of the
 // letters D, M, Y, E (either case) decides; month-day-year when none occurs.
-DateOrder DateOrderFromFormat(std::string_view shortDateFormat);
+[[nodiscard]] DateOrder DateOrderFromFormat(std::string_view shortDateFormat);
 
 struct CalendarDate {
     int year;
@@ -46,21 +46,22 @@ void NormalizeFloat(std::string& value);
 // ("$", "x", "X", "0x", "0X") and hex digits, and nothing after. Decimal must
 // fit 32 bits signed; hex may use 32 bits, taken as signed ("$FFFFFFFF" = -1).
 // nullopt for anything else, blanks, a sign or a prefix alone included.
-std::optional<std::int32_t> ReadInteger(std::string_view text);
+[[nodiscard]] std::optional<std::int32_t> ReadInteger(std::string_view text);
 // Reads blanks, sign, digits, the regional decimal separator and digits (a lone
 // separator reads as zero), an optional exponent ("E"/"e", sign, digits taken
 // while below 500), blanks. The exact decimal value is rounded to nearest in
 // long double; nullopt on bad grammar or overflow; too small reads as zero.
-std::optional<long double> ReadDecimal(std::string_view text, const RegionalSettings& settings);
+[[nodiscard]] std::optional<long double> ReadDecimal(std::string_view text, const RegionalSettings& settings);
 // The common amount in ten-thousandths, read in one pass: 1 to 14 digits, then
 // perhaps `separator` and up to four digits, and nothing else. Such an amount
 // is exact: no rounding, no overflow. nullopt for any other text, which
 // ReadCurrency then reads by its full grammar.
-std::optional<std::int64_t> ReadPlainAmount(std::string_view text, char separator);
+[[nodiscard]] std::optional<std::int64_t> ReadPlainAmount(std::string_view text, char separator);
 // The ReadDecimal grammar, read as an amount in ten-thousandths: the exact
 // decimal value times 10000, rounded half to even ("0.00005" -> 0, "0.00015"
 // -> 2). nullopt on bad grammar or outside -922337203685477.5808 to
 // 922337203685477.5807.
+<<<<<<< HEAD
 std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSettings& settings);
 // The warning for an amount of type "C", "c", "w" or "#" whose normaliser
 // removes a "," that a digit follows while "," is the regional decimal
@@ -72,6 +73,9 @@ std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSe
 // it. Empty when there is nothing to warn of; never fails.
 std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
                                                const RegionalSettings& settings);
+=======
+[[nodiscard]] std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSettings& settings);
+>>>>>>> hygiene
 
 // --- Taxpayer identifiers -------------------------------------------------
 // Drops characters 4 and 7 of an 11-character value when neither is a digit
@@ -85,7 +89,7 @@ void NormalizeTin(std::string& value, std::string& tinType);
 // "" -> "N/A", "1" -> "EIN", "2" -> "SSN"; anything else unchanged.
 void NormalizeTinType(std::string& value);
 // True when every character is a digit 0-9; true for the empty text.
-bool IsAllDigits(std::string_view text);
+[[nodiscard]] bool IsAllDigits(std::string_view text);
 
 // --- Years and dates -------------------------------------------------------
 // A 2- or 4-character value that ReadInteger reads as 0 or more becomes a
@@ -104,7 +108,7 @@ void NormalizeDate(std::string& value, const RegionalSettings& settings, int cur
 // regional date order (blanks around them, one trailing separator allowed).
 // A year of 1 or 2 digits falls in the 100 years from currentYear - 50; no
 // year means currentYear. nullopt when the text or the date is not valid.
-std::optional<CalendarDate> ReadShortDate(std::string_view text, const RegionalSettings& settings,
+[[nodiscard]] std::optional<CalendarDate> ReadShortDate(std::string_view text, const RegionalSettings& settings,
                                           int currentYear);
 
 // --- Indicators -------------------------------------------------------------

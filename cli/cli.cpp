@@ -1,8 +1,9 @@
 #include "cli/cli.h"
 
-#include "checks/text_primitives.h"
+#include "checks/ascii.h"
 #include "cli/extract_commands.h"
-#include "extract/template_document.h"
+#include "extract/line_reader.h"
+#include "template_document/template_document.h"
 #include "platform/regional_settings.h"
 #include "platform/registry_store.h"
 #include "schema/schema.h"
@@ -10,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <ctime>
+#include <new>
 #include <ostream>
 #include <set>
 
@@ -175,6 +177,33 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     }
     out.flush();
     return out ? 0 : 3;
+}
+
+int ReportEscapedFailure(std::exception_ptr failure, std::ostream& err) noexcept
+{
+    // No allocation here: the failure may be the lack of memory. The reasons
+    // live in the exception, which `failure` keeps alive.
+    int status = 3;
+    const char* prefix = "";
+    const char* reason = "unexpected failure";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReadFailure& e) {
+        status = 2;
+        prefix = "cannot read the extract: ";
+        reason = e.what();
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory";
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+    }
+    try {
+        err << "ovdm: " << prefix << reason << '\n' << std::flush;
+    } catch (...) {
+        // Nothing is left to tell the failure with; the status still does.
+    }
+    return status;
 }
 
 } // namespace ov

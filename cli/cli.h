@@ -3,6 +3,7 @@
 
 #include "extract/verification.h"
 
+#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -26,5 +27,11 @@ CliEnvironment SystemCliEnvironment();
 // 2 a usage error or an extract that cannot be read, 3 output not written.
 int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& err,
            const CliEnvironment& env);
+
+// For main(): reports a failure that escaped RunCli on `err` as "ovdm: " and
+// its reason, and returns the exit status for it: 2 when the extract could
+// not be read (ReadFailure), 3 for any other, out of memory included, as what
+// the run should have written is then not known to be written. Never fails.
+int ReportEscapedFailure(std::exception_ptr failure, std::ostream& err) noexcept;
 
 } // namespace ov

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -27,13 +26,6 @@ public:
     }
     // Takes the bytes written up to `end` (within the last Reserve).
     void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-    void Append(std::string_view bytes)
-    {
-        char* out = Reserve(bytes.size());
-        if (!bytes.empty())
-            std::memcpy(out, bytes.data(), bytes.size());
-        size_ += bytes.size();
-    }
     void Clear() { size_ = 0; }
     bool Empty() const { return size_ == 0; }
     std::string_view View() const { return {data_.get(), size_}; }

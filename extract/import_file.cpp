@@ -1,5 +1,6 @@
 #include "extract/import_file.h"
 
+#include "checks/ascii.h"
 #include "schema/schema.h"
 
 #include <algorithm>
@@ -24,8 +25,8 @@ bool IsFolderSeparator(char c)
 // double quote and the comma.
 constexpr auto kQuoteTriggers = [] {
     std::array<bool, 256> t{};
-    for (int c = 0; c <= 32; ++c)
-        t[static_cast<std::size_t>(c)] = true;
+    for (std::size_t c = 0; c < t.size(); ++c)
+        t[c] = IsControlOrBlank(static_cast<char>(c));
     t['"'] = true;
     t[','] = true;
     return t;
@@ -44,24 +45,6 @@ inline std::uint64_t HasByteBelow(std::uint64_t x, std::uint64_t n)
 inline std::uint64_t QuoteTriggersIn(std::uint64_t x)
 {
     return HasByteBelow(x, 33) | HasByteBelow(x ^ (kOnes * '"'), 1) | HasByteBelow(x ^ (kOnes * ','), 1);
-}
-
-// A value goes between double quotes when it holds a quote trigger. Eight
-// bytes are tested at a time.
-bool NeedsQuotes(std::string_view value)
-{
-    const char* p = value.data();
-    std::size_t n = value.size();
-    while (n != 0) {
-        std::uint64_t x = kOnes * 'A'; // filler that never needs quotes
-        const std::size_t take = n < 8 ? n : 8;
-        std::memcpy(&x, p, take);
-        if (QuoteTriggersIn(x))
-            return true;
-        p += take;
-        n -= take;
-    }
-    return false;
 }
 
 std::uint64_t LoadWord(const char* p)
@@ -178,21 +161,6 @@ char* WriteCommaText(char* out, const std::vector<std::string>& values)
 char* WriteCommaText(char* out, const std::vector<std::string_view>& values)
 {
     return WriteCommaTextOf(out, values);
-}
-
-void AppendCommaValue(std::string& line, std::string_view value)
-{
-    if (!NeedsQuotes(value)) {
-        line += value;
-        return;
-    }
-    line += '"';
-    for (const char c : value) {
-        if (c == '"')
-            line += '"';
-        line += c;
-    }
-    line += '"';
 }
 
 void AppendCommaText(std::string& line, const std::vector<std::string>& values)

@@ -1,5 +1,6 @@
 #include "extract/line_reader.h"
 
+#include "checks/ascii.h"
 #include "extract/line_rules.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ namespace {
 // The offset just past the last character above code 32 in [p, p + n), or 0.
 std::size_t VisibleEnd(const char* p, std::size_t n)
 {
-    while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 32)
+    while (n > 0 && IsControlOrBlank(p[n - 1]))
         --n;
     return n;
 }

@@ -35,7 +35,7 @@ public:
     virtual ~ByteSource() = default;
     // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
     // end. Throws ReadFailure.
-    virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+    [[nodiscard]] virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
     // Starts again from the first byte. Throws ReadFailure.
     virtual void Rewind() = 0;
     // Throws SourceChanged when the bytes may have changed since the source
@@ -92,11 +92,11 @@ public:
 
     // The next line, whole, without its line end; false once the text has
     // ended. The view stays valid until the next call. Throws ReadFailure.
-    bool Next(std::string_view& line);
+    [[nodiscard]] bool Next(std::string_view& line);
     // Like Next, but a line that outgrows the buffer is given by its first
     // kPrefixLength bytes only, so memory stays bounded; `length` is always
     // the line's full length.
-    bool NextPrefix(std::string_view& line, std::uint64_t& length);
+    [[nodiscard]] bool NextPrefix(std::string_view& line, std::uint64_t& length);
     // The start of the next line with what is known of the whole: enough for
     // a line that only its first bytes and its trimmed length decide.
     struct LineHead {
@@ -104,7 +104,7 @@ public:
         std::uint64_t length = 0;   // the line's full length
         std::uint64_t visibleEnd = 0; // just past its last character above code 32; 0 when none
     };
-    bool NextHead(LineHead& head);
+    [[nodiscard]] bool NextHead(LineHead& head);
     // The number (from 1) of the line returned last; 0 before the first.
     std::uint64_t LineNumber() const { return lineNumber_; }
     // Starts again at line 1. Throws ReadFailure.
@@ -118,7 +118,7 @@ public:
         bool sourceDone = false; // the source has no more bytes
         bool textEnded = false;  // the text has ended (a NUL or the end): no bytes follow
     };
-    Remainder TakeRemainder();
+    [[nodiscard]] Remainder TakeRemainder();
 
 private:
     bool NextLine(std::string_view& line, std::uint64_t& length, std::uint64_t& visibleEnd, bool whole);

@@ -1,5 +1,7 @@
 #include "extract/record_builder.h"
 
+#include "checks/ascii.h"
+#include "extract/extract_format.h"
 #include "extract/import_file.h"
 
 #include <algorithm>
@@ -13,11 +15,6 @@ bool IsNineDigitsOrEmpty(const std::string& value)
     return value.empty() || (value.size() == 9 && IsAllDigits(value));
 }
 
-bool IsLowerCase(char c)
-{
-    return c >= 'a' && c <= 'z';
-}
-
 } // namespace
 
 RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string_view keyFlags,
@@ -29,7 +26,7 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
     plainAmountsKept_ = removedFromAmounts.find(regional.decimalSeparator) == std::string_view::npos;
     // A flag other than "1" means the field is not supplied.
     for (std::size_t i = 0; i < keyFlags.size() && i < fields.size(); ++i) {
-        if (keyFlags[i] != '1')
+        if (keyFlags[i] != kSuppliedFlag)
             continue;
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         const TypeCodeInfo* info = FindTypeCode(d.typeCode);
@@ -79,7 +76,7 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
     // Values these rules would keep as they are, and accept, need no copy: an
     // upper-case "O" value, and a plain amount, in which the currency rule finds
     // nothing to remove unless the separator is one of the removed characters.
-    if ((field.info->rule == TypeRule::UpperCase && std::none_of(trimmed.begin(), trimmed.end(), IsLowerCase))
+    if ((field.info->rule == TypeRule::UpperCase && std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower))
         || (field.info->rule == TypeRule::Currency && plainAmountsKept_
             && ReadPlainAmount(trimmed, regional_.decimalSeparator))) {
         stored = trimmed;
@@ -100,9 +97,7 @@ bool RecordBuilder::Rewrite(const Field& field, std::string& v)
     case TypeRule::EventCode:
         return true;
     case TypeRule::UpperCase:
-        for (char& c : v)
-            if (IsLowerCase(c))
-                c = static_cast<char>(c - 'a' + 'A');
+        UpperCaseAsciiInPlace(v);
         return true;
     case TypeRule::TinType:
         NormalizeTinType(v);

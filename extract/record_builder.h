@@ -2,6 +2,7 @@
 // value tested and normalised by its field's type code, and the comma text.
 #pragma once
 
+#include "checks/ascii.h"
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/byte_buffer.h"
@@ -34,7 +35,7 @@ public:
     // Returns false, storing nothing further, when the rule rejects it. A value
     // that needs no rewriting is not copied: `valueLine` must stay valid until
     // the record's values or import line have been taken.
-    bool StoreValue(std::size_t j, std::string_view valueLine)
+    [[nodiscard]] bool StoreValue(std::size_t j, std::string_view valueLine)
     {
         // Most values are kept as supplied: stored here, without a call.
         const Field& field = supplied_[j];
@@ -71,15 +72,14 @@ private:
     // 32; most lines have none, and are taken as they are without a call.
     static std::string_view Trimmed(std::string_view line)
     {
-        const auto isControlOrBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-        if (line.empty() || (!isControlOrBlank(line.front()) && !isControlOrBlank(line.back())))
+        if (line.empty() || (!IsControlOrBlank(line.front()) && !IsControlOrBlank(line.back())))
             return line;
         return TrimControls(line);
     }
     // StoreValue for a field whose value is not simply kept.
-    bool StoreOtherValue(const Field& field, std::string_view valueLine);
+    [[nodiscard]] bool StoreOtherValue(const Field& field, std::string_view valueLine);
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.
-    bool Rewrite(const Field& field, std::string& v);
+    [[nodiscard]] bool Rewrite(const Field& field, std::string& v);
 
     RegionalSettings regional_;
     int currentYear_;

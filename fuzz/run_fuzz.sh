@@ -15,9 +15,10 @@
 #                 the line and branch coverage of the core's files
 #
 # TARGET is a folder name under fuzz/corpus (all of them when none is given).
-# The build folder is OV_FUZZ_BUILD (default build-fuzz). Crashing inputs are
-# saved in BUILD/artifacts/TARGET/, logs in BUILD/logs/TARGET.log. Exits
-# non-zero when any target fails.
+# The build folder is OV_FUZZ_BUILD (default build-fuzz); OV_WERROR=ON makes
+# compiler warnings errors. Crashing inputs are saved in
+# BUILD/artifacts/TARGET/, logs in BUILD/logs/TARGET.log. Exits non-zero when
+# any target fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OV_FUZZ_BUILD:-$root/build-fuzz}
@@ -59,8 +60,8 @@ if [ "$mode" = coverage ]; then
   exit 0
 fi
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+if [ ! -f "$build/build.ninja" ] || [ -n "${OV_WERROR:-}" ]; then
+  cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DOV_WERROR="${OV_WERROR:-OFF}" >/dev/null
 fi
 cmake --build "$build" -j "${OV_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 

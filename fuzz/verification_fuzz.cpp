@@ -11,6 +11,7 @@
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/extract_error.h"
+#include "extract/extract_format.h"
 #include "extract/verification.h"
 #include "fuzz/fuzz_util.h"
 #include "schema/schema.h"
@@ -199,14 +200,14 @@ void CheckLayout(const Outcome& run, std::string_view text, const ov::VerifySett
     const auto lines = SplitLines(text);
     std::size_t begin = 0, end = 0; // line numbers from 1; 0 when absent
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (begin == 0 && ov::EqualsIgnoringCase(lines[i], "{BEGIN DATA}"))
+        if (begin == 0 && ov::EqualsIgnoringCase(lines[i], ov::kBeginDataLine))
             begin = i + 1;
-        if (end == 0 && ov::EqualsIgnoringCase(lines[i], "{END DATA}"))
+        if (end == 0 && ov::EqualsIgnoringCase(lines[i], ov::kEndDataLine))
             end = i + 1;
     }
     std::vector<std::size_t> supplied;
     for (std::size_t p = 0; p < run.flags.size(); ++p)
-        if (run.flags[p] == '1')
+        if (run.flags[p] == ov::kSuppliedFlag)
             supplied.push_back(p);
     const std::size_t k = supplied.size();
     using F = ov::ExtractFault;

@@ -1,5 +1,7 @@
 #include "platform/regional_settings.h"
 
+#include "checks/ascii.h"
+
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
@@ -11,22 +13,6 @@ namespace {
 bool IsSet(const char* value)
 {
     return value != nullptr && *value != '\0';
-}
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Printable ASCII other than blank, letters and digits.
-bool IsAsciiPunctuation(char c)
-{
-    return c > ' ' && c < 127 && !IsAsciiLetter(c) && !IsAsciiDigit(c);
 }
 
 bool IsDateLetter(char c)

@@ -57,7 +57,7 @@ std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std:
 
 #else
 
-#include "checks/text_primitives.h"
+#include "checks/ascii.h"
 #include "platform/safe_file.h"
 
 #include <cerrno>

@@ -20,12 +20,12 @@ inline constexpr std::string_view kTextDirectoryValue = "TextDirectory";
 // the value cannot be written.
 void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value);
 // Reads such a value; nullopt when it or its key does not exist or cannot be read.
-std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std::string_view name);
+[[nodiscard]] std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std::string_view name);
 
 #ifndef _WIN32
 // The INI file that stands for the current user's "ORVANE" key; empty when
 // neither XDG_CONFIG_HOME (absolute) nor HOME gives a folder.
-std::string UserRegistryFile();
+[[nodiscard]] std::string UserRegistryFile();
 
 // The same operations on a given INI file. Writing takes an exclusive lock on
 // "FILE.lock" around reading and replacing the file, and replaces it through a
@@ -33,7 +33,7 @@ std::string UserRegistryFile();
 // torn file. A value holding CR, LF or NUL cannot be written (SetData).
 void WriteIniString(const std::string& iniFile, std::string_view keyPath, std::string_view name,
                     std::string_view value);
-std::optional<std::string> ReadIniString(const std::string& iniFile, std::string_view keyPath,
+[[nodiscard]] std::optional<std::string> ReadIniString(const std::string& iniFile, std::string_view keyPath,
                                          std::string_view name);
 #endif
 

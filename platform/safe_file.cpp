@@ -3,7 +3,6 @@
 #include "platform/platform_error.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -84,10 +83,6 @@ constexpr std::size_t kTempStemLength = 100;
 SafeFileWriter::SafeFileWriter(std::string path, std::size_t bufferSize, int mode)
     : path_(std::move(path)), bufferSize_(bufferSize == 0 ? 1 : bufferSize)
 {
-#ifndef _WIN32
-    // Past the file size limit a write should fail with EFBIG, not end the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
     std::size_t cut = path_.size();
     while (cut > 0 && !IsSeparator(path_[cut - 1]))
         --cut;

@@ -1,6 +1,7 @@
 // Writing a file so that its old content survives every failure: the bytes go
 // to a temporary file in the same folder, which replaces the file only once
-// everything is written and on disk.
+// everything is written and on disk. A full disk or the file size limit shows
+// as StreamWrite once the process has made PrepareProcessForFileOutput.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +31,6 @@ public:
     void Commit();
     // Removes the temporary file; `path` is left as it was. Never fails.
     void Discard() noexcept;
-
-    const std::string& Path() const { return path_; }
-    const std::string& TemporaryPath() const { return tempPath_; }
 
 private:
     void Flush();

@@ -75,7 +75,7 @@ std::string_view TypeDefault(char code) {
 
 int FindFormIndex(std::string_view title) {
     for (int i = 0; i < kFormNameCount; ++i) {
-        if (FormNames[i] == title) return i;
+        if (FormNames[static_cast<std::size_t>(i)] == title) return i;
     }
     return -1;
 }

@@ -1,7 +1,7 @@
 // Dates as the regional settings of real locales read them: with the locale's
 // own separator, without any (cut by the locale's date order), with two- and
 // four-digit years, and in the forms that other locales write.
-#include "../platform/locale_installed.h"
+#include "support/locale_installed.h"
 #include "checks/value_checks.h"
 #include "platform/regional_settings.h"
 

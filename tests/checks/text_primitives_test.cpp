@@ -134,28 +134,4 @@ TEST(TextPrimitives, TrimControlsDropsCodesUpTo32AtBothEnds)
     }
 }
 
-TEST(TextPrimitives, UpperCaseAndCaseInsensitiveEquality)
-{
-    EXPECT_EQ(ov::UpperCaseAscii("abc-XYZ 09 z{"), "ABC-XYZ 09 Z{");
-    EXPECT_EQ(ov::UpperCaseAscii("\xE9\xFF"), "\xE9\xFF");
-
-    struct Case {
-        std::string a;
-        std::string b;
-        bool equal;
-    } cases[] = {
-        {"Form", "FORM", true},
-        {"key", "KeY", true},
-        {"", "", true},
-        {"ab", "abc", false},
-        {"\xE9", "\xC9", false},
-        {"[", "{", false},
-        {"@", "`", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "\"" << c.a << "\" vs \"" << c.b << "\"");
-        EXPECT_EQ(ov::EqualsIgnoringCase(c.a, c.b), c.equal);
-    }
-}
-
 } // namespace

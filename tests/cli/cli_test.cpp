@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "extract/line_reader.h"
+
 #include <algorithm>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -136,6 +140,30 @@ TEST(Cli, HelpAndVersion)
     r = cli.Run({"check", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--all"), std::string::npos);
+}
+
+// What escapes a run ends ovdm with a status and a line, not with std::terminate.
+TEST(Cli, AFailureThatEscapesARunGivesAStatusAndAMessage)
+{
+    struct Case {
+        const char* what;
+        std::exception_ptr failure;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"the extract cannot be read", std::make_exception_ptr(ov::ReadFailure("Input/output error")), 2,
+         "ovdm: cannot read the extract: Input/output error\n"},
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), 3, "ovdm: out of memory\n"},
+        {"any other exception", std::make_exception_ptr(std::runtime_error("registry gone")), 3,
+         "ovdm: registry gone\n"},
+        {"not an exception class", std::make_exception_ptr(42), 3, "ovdm: unexpected failure\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream err;
+        EXPECT_EQ(ov::ReportEscapedFailure(c.failure, err), c.status);
+        EXPECT_EQ(err.str(), c.message);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "platform/platform_error.h"
 #include "platform/registry_store.h"
 
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "platform/platform_error.h"
+#include "platform/process_settings.h"
 #include "platform/safe_file.h"
 
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,9 @@ TEST(SafeFile, AFolderInThePlaceOfTheFileFailsAtCommit)
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
 }
 
-// A full disk, made by a file size limit in a child process: the write fails
-// with "Stream write error" instead of ending the process, and the old file
-// and the folder stay as they were.
+// A full disk, made by a file size limit in a child process prepared as the
+// programs prepare theirs: the write fails with "Stream write error" instead
+// of ending the process, and the old file and the folder stay as they were.
 TEST(SafeFile, AFullDiskGivesStreamWriteErrorAndKeepsTheOldFile)
 {
     TestFolder folder;
@@ -92,6 +93,7 @@ TEST(SafeFile, AFullDiskGivesStreamWriteErrorAndKeepsTheOldFile)
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
+        ov::PrepareProcessForFileOutput();
         rlimit limit{8192, 8192};
         setrlimit(RLIMIT_FSIZE, &limit);
         try {

@@ -57,7 +57,8 @@ protected:
         EXPECT_EQ(ReadFile(RegistryFile()), registry);
     }
 
-    // A run that must succeed; returns the import file.
+    // A run that must succeed, its instructions naming the import file;
+    // returns the import file.
     std::string ExpectConverted(const std::string& extract, std::optional<rlim_t> memoryLimit = std::nullopt)
     {
         OvdmRun run = Convert(extract);
@@ -66,8 +67,10 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << Describe(r);
         EXPECT_EQ(r.err, "");
         const std::string folder = fs::path(extract).parent_path().string() + "/";
+        const std::string importName = "2021DM_" + fs::path(extract).filename().string();
+        EXPECT_NE(r.out.find("FILE:  " + importName + "\n"), std::string::npos) << Describe(r);
         EXPECT_EQ(ov::ReadIniString(RegistryFile(), ov::kImportKeyPath, ov::kTextDirectoryValue), folder);
-        return ReadFile(folder + "2021DM_" + fs::path(extract).filename().string());
+        return ReadFile(folder + importName);
     }
 };
 
@@ -277,6 +280,7 @@ TEST_F(BadExtracts, PathsWithBlanksQuotesNewlinesAndLeadingDashes)
         {" blank folder ", "a.txt"},
         {"-dash folder", "a.txt"},
         {"\"quoted\" folder", "a.txt"},
+        {"odd 'folder' \"x\"", "-W2 \"Jan\" 'x'.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
@@ -284,6 +288,8 @@ TEST_F(BadExtracts, PathsWithBlanksQuotesNewlinesAndLeadingDashes)
         const std::string extract = folder + "/" + c.name;
         WriteFile(extract, extractBytes);
         EXPECT_EQ(ExpectConverted(extract), expected);
+        // The registry file, made by the first run, holds the last folder alone.
+        EXPECT_EQ(ReadFile(RegistryFile()), "[Import\\OV2021]\nTextDirectory=" + folder + "/\n");
     }
 
     // The registry cannot hold a folder with a line break: the import file is

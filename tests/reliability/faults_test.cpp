@@ -44,15 +44,16 @@ TEST_F(Faults, AFullDiskWhileWritingTheImportFileKeepsTheEarlierOneAndTheRegistr
     // About 14 MB of import lines: several buffers of the writer.
     const std::string extract = data + "/nec.txt";
     WriteFile(extract, NecExtract(200000));
-    const std::string registry = SeedRegistry();
     struct Case {
         const char* what;
         rlim_t limit;
         bool earlierImport;
+        bool registry; // a registry file stands before the run
     } cases[] = {
-        {"room for 1 KB: not even the first buffer", 1024, true},
-        {"room for 64 KB", 64 * 1024, false},
-        {"room for 3 MB: some buffers written", 3 * 1024 * 1024, true},
+        {"room for 1 KB: not even the first buffer", 1024, true, true},
+        {"room for 8 KB, no registry file yet", 8 * 1024, true, false},
+        {"room for 64 KB", 64 * 1024, false, true},
+        {"room for 3 MB: some buffers written", 3 * 1024 * 1024, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,6 +61,8 @@ TEST_F(Faults, AFullDiskWhileWritingTheImportFileKeepsTheEarlierOneAndTheRegistr
         fs::remove(import);
         if (c.earlierImport)
             WriteFile(import, kEarlierImport);
+        fs::remove_all(config + "/ORVANE");
+        const std::string registry = c.registry ? SeedRegistry() : "";
         const std::string before = TreeListing(data);
         OvdmRun run = Convert(extract);
         run.fileSizeLimit = c.limit;
@@ -71,7 +74,11 @@ TEST_F(Faults, AFullDiskWhileWritingTheImportFileKeepsTheEarlierOneAndTheRegistr
         if (c.earlierImport) {
             EXPECT_EQ(ReadFile(import), kEarlierImport);
         }
-        EXPECT_EQ(ReadFile(RegistryFile()), registry);
+        if (c.registry) {
+            EXPECT_EQ(ReadFile(RegistryFile()), registry);
+        } else {
+            EXPECT_FALSE(fs::exists(RegistryFile())) << "a registry file was made for a failed run";
+        }
     }
 }
 
@@ -112,6 +119,9 @@ TEST_F(Faults, AnImportFileThatCannotBeCreatedLeavesEverythingAsItWas)
              ::chmod(folder.c_str(), 0555);
          },
          true, "Permission denied"},
+        {"a folder the user may not write, without an import file",
+         [](const std::string& folder, const std::string&) { ::chmod(folder.c_str(), 0555); }, true,
+         "Permission denied"},
         {"the import file's name taken by an empty folder",
          [](const std::string&, const std::string& import) { fs::create_directory(import); }, false,
          "Is a directory"},
@@ -154,6 +164,7 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
         const char* what;
         std::function<void(const std::string& configHome)> prepare;
         bool asNobody;
+        const std::string* error = nullptr; // nullptr: either registry failure
     } cases[] = {
         {"a registry file the user may not write",
          [](const std::string& home) {
@@ -162,7 +173,7 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
              WriteFile(home + "/ORVANE/registry.ini", kOtherSections);
              ::chmod((home + "/ORVANE/registry.ini").c_str(), 0444);
          },
-         true},
+         true, &kSetDataError},
         {"a registry folder the user may not write",
          [](const std::string& home) {
              fs::create_directories(home + "/ORVANE");
@@ -198,12 +209,33 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
         run.asNobody = c.asNobody;
         const OvdmResult r = Run(run);
         EXPECT_EQ(r.exitCode, 3) << Describe(r);
-        EXPECT_TRUE(r.err == kCreateKeyError || r.err == kSetDataError) << r.err;
+        if (c.error) {
+            EXPECT_EQ(r.err, *c.error);
+        } else {
+            EXPECT_TRUE(r.err == kCreateKeyError || r.err == kSetDataError) << r.err;
+        }
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(ReadFile(folder + "/2021DM_nec.txt"), expectedImport);
         EXPECT_EQ(Snapshot(home), before);
         ::chmod((home + "/ORVANE").c_str(), 0755);
     }
+}
+
+TEST_F(Faults, AnExtractThatCannotBeReadIsReportedAndNothingIsWritten)
+{
+    const std::string folder = Folder("unreadable", 0777);
+    const std::string extract = folder + "/nec.txt";
+    WriteFile(extract, NecExtract(1));
+    ::chmod(extract.c_str(), 0);
+    const std::string registry = SeedRegistry();
+    OvdmRun run = Convert(extract);
+    run.asNobody = true;
+    const OvdmResult r = Run(run);
+    EXPECT_EQ(r.exitCode, 2) << Describe(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot open file \"" + extract + "\". Permission denied.\n");
+    EXPECT_EQ(FolderListing(folder), "nec.txt");
+    EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }
 
 // Bytes of every value 0 to 255 in a fixed pseudo-random order.

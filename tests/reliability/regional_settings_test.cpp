@@ -5,7 +5,7 @@
 // from a user's session.
 #include "reliability_fixture.h"
 
-#include "../platform/locale_installed.h"
+#include "support/locale_installed.h"
 
 #include <cstdlib>
 #include <optional>

@@ -3,7 +3,7 @@
 // for the runs' output, and the checks that say nothing was lost.
 #pragma once
 
-#include "../platform/test_folder.h"
+#include "support/test_folder.h"
 #include "ovdm_process.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "extract/template_document.h"
+#include "template_document/template_document.h"
 
 #include <gtest/gtest.h>
 

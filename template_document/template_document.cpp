@@ -1,15 +1,16 @@
-#include "extract/template_document.h"
+#include "template_document/template_document.h"
 
 #include "checks/text_primitives.h"
+#include "extract/extract_format.h"
 
 namespace ov {
 
 std::string MakeTemplateKey(const std::vector<TemplateRow>& rows)
 {
-    std::string key = ZeroPad(3, std::to_string(rows.size()));
+    std::string key = ZeroPad(static_cast<std::int32_t>(kKeyCountDigits), std::to_string(rows.size()));
     key.reserve(key.size() + rows.size());
     for (const TemplateRow& row : rows)
-        key += row.ticked ? '1' : '0';
+        key += row.ticked ? kSuppliedFlag : kNotSuppliedFlag;
     return key;
 }
 
@@ -20,14 +21,14 @@ std::vector<std::string> MakeTemplateDocument(std::string_view formText,
     const std::string form(formText);
     std::vector<std::string> doc;
     doc.reserve(37 + rows.size());
-    doc.push_back("FORM " + form);
-    doc.push_back("KEY " + MakeTemplateKey(rows));
-    doc.push_back("{BEGIN DATA}");
+    doc.push_back(std::string(kFormPrefix) + form);
+    doc.push_back(std::string(kKeyPrefix) + MakeTemplateKey(rows));
+    doc.emplace_back(kBeginDataLine);
     for (const TemplateRow& row : rows)
         if (row.ticked)
             doc.push_back(row.label);
+    doc.emplace_back(kEndDataLine);
     doc.insert(doc.end(), {
-        "{END DATA}",
         "",
         "INSTRUCTIONS FOR CREATING YOUR DATA EXTRACT",
         "===========================================",
