@@ -13,18 +13,18 @@ namespace ov {
 enum class ExtractFault {
     CannotOpen,         // the extract file cannot be opened or its start not read
     ReadError,          // reading the extract failed part-way
-    FormNotFound,       // M1: line 1 does not begin with "FORM "
-    FormUnknown,        // M2: the title in line 1 names no offered form
-    KeyNotFound,        // M3: line 2 does not begin with "KEY "
-    BadKey,             // M4: line 2 shorter than 7 characters
-    KeyChecksum,        // M5: the count does not match the flags behind it
-    KeyFormChecksum,    // M6: the flags do not match the form's field count
-    BeginNotFound,      // M7
-    EndNotFound,        // M8
-    EndBeforeBegin,     // M9
-    NoFieldsSelected,   // M10
-    FieldAllocation,    // M11
-    BadValue,           // M12
+    FormNotFound,       // line 1 does not begin with "FORM "
+    FormUnknown,        // the title in line 1 names no offered form
+    KeyNotFound,        // line 2 does not begin with "KEY "
+    BadKey,             // line 2 shorter than 7 characters
+    KeyChecksum,        // the count does not match the flags behind it
+    KeyFormChecksum,    // the flags do not match the form's field count
+    BeginNotFound,      // no "{BEGIN DATA}" line
+    EndNotFound,        // no "{END DATA}" line
+    EndBeforeBegin,     // "{END DATA}" stands before "{BEGIN DATA}"
+    NoFieldsSelected,   // the KEY supplies no field
+    FieldAllocation,    // the block's lines are no whole number of records
+    BadValue,           // a supplied value fails its field's check
 };
 
 // Where a rejected value stands and what it is.
@@ -46,9 +46,9 @@ public:
     {
     }
 
-    ExtractFault fault() const { return fault_; }
+    [[nodiscard]] ExtractFault fault() const { return fault_; }
     // Set for BadValue only.
-    const std::optional<ValueFault>& valueFault() const { return valueFault_; }
+    [[nodiscard]] const std::optional<ValueFault>& valueFault() const { return valueFault_; }
 
 private:
     ExtractFault fault_;

@@ -22,7 +22,8 @@ std::string Join(std::initializer_list<std::string_view> lines)
     return text;
 }
 
-// The three-line layout of M1 to M10: the fault, a blank line, the extract.
+// The three-line layout of the FORM, KEY and block layout messages: the
+// fault, a blank line, the extract.
 std::string LayoutMessage(std::string_view firstLine, std::string_view extractFile)
 {
     return Join({firstLine, "", std::string(kExtractIs) + std::string(extractFile)});

@@ -262,7 +262,7 @@ void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
     QCOMPARE((*Form1->ExtractLines)[1], std::string("KEY 0281000000100000000100000000000"));
     QCOMPARE(Form1->FormName, std::string("1099-NEC"));
     QCOMPARE(Form1->KeyFlags, std::string("1000000100000000100000000000"));
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{2});
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{2});
     QCOMPARE(Form1->TinTypeIndex, kNecTinTypeRow);
     QCOMPARE(Form1->RecordValues->size(), std::size_t{28});
     QCOMPARE((*Form1->RecordValues)[kNecTinTypeRow], std::string("N/A"));
@@ -495,7 +495,7 @@ void ExtractRoadTest::cancelledOpenDialogChangesNothing()
     QCOMPARE(ui::ToQString(Form1->ExtractFile), extract);
     QCOMPARE(Form1->coForm->currentText(), QStringLiteral("1099-NEC"));
     QCOMPARE(TickedRows(), kNecTicks);
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{2});
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{2});
     QVERIFY(!QFile::exists(ImportPathOf(extract)));
 }
 
@@ -593,7 +593,7 @@ void ExtractRoadTest::twoButtonRunsInARow()
     QCOMPARE(Form1->coForm->currentText(), QStringLiteral("1098-E"));
     QCOMPARE(Form1->FieldCount(), 19);
     QCOMPARE(TickedRows(), (QList<int>{0, 11, 14}));
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{1});
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{1});
     QCOMPARE(Form1->TinTypeIndex, 10);
 }
 
@@ -616,9 +616,7 @@ void ExtractRoadTest::badValueSelectsItsRowAndKeepsEarlierRecords()
     QCOMPARE(Form1->TypeStatus->text(), HintOf('u'));
     QCOMPARE(TickedRows(), kNecTicks);
     // The records before the failing one were verified; none is written.
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{1});
-    QCOMPARE(QByteArray::fromStdString((*Form1->ImportLines)[0]) + "\r\n",
-             kNecImport.left(kNecImport.indexOf('\n') + 1));
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{1});
     QVERIFY(!QFile::exists(ImportPathOf(path)));
 }
 
