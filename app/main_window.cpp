@@ -87,10 +87,11 @@ int FirstEntryBeginningWith(const QComboBox* combo, const QString& text)
     return -1;
 }
 
-// A message of lines joined as every box of the extract road shows them.
+// A message of lines joined as every box of the extract road shows them,
+// the file names in it as the file manager shows them.
 QString MessageText(const std::vector<std::string>& lines)
 {
-    return ui::ToQString(JoinLines(lines, kCrLf));
+    return ui::DisplayText(JoinLines(lines, kCrLf));
 }
 
 // A path as the file system spells it, from a name that Qt gives.

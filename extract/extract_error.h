@@ -38,21 +38,38 @@ struct ValueFault {
     std::uint64_t lineNumber = 0; // line of the extract file, from 1
 };
 
+// A stretch of a message's text, in bytes.
+struct TextSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool operator==(const TextSpan&) const = default;
+};
+
 class ExtractError : public std::runtime_error {
 public:
+    // `quoted` is the stretch of `message` that quotes bytes of the extract;
+    // for a bad value it is the value, which its message ends with between
+    // double quotes.
     ExtractError(ExtractFault fault, const std::string& message,
-                 std::optional<ValueFault> valueFault = std::nullopt)
-        : std::runtime_error(message), fault_(fault), valueFault_(std::move(valueFault))
+                 std::optional<ValueFault> valueFault = std::nullopt, std::optional<TextSpan> quoted = std::nullopt)
+        : std::runtime_error(message), fault_(fault), valueFault_(std::move(valueFault)), quoted_(quoted)
     {
+        if (!quoted_ && valueFault_ && message.size() >= valueFault_->value.size() + 1)
+            quoted_ = TextSpan{message.size() - 1 - valueFault_->value.size(), valueFault_->value.size()};
     }
 
     [[nodiscard]] ExtractFault fault() const { return fault_; }
     // Set for BadValue only.
     [[nodiscard]] const std::optional<ValueFault>& valueFault() const { return valueFault_; }
+    // The stretch of what() that quotes the extract's own bytes (a value, a
+    // title), which may be in another character set than the rest of the
+    // message (the system's text and file names); none when nothing is quoted.
+    [[nodiscard]] const std::optional<TextSpan>& quotedSpan() const { return quoted_; }
 
 private:
     ExtractFault fault_;
     std::optional<ValueFault> valueFault_;
+    std::optional<TextSpan> quoted_;
 };
 
 } // namespace ov

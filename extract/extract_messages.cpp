@@ -90,6 +90,11 @@ std::string FormNotFoundMessage(std::string_view titleAsRead, std::string_view e
     return LayoutMessage(Cat({"FORM ", QuoteExcerpt(titleAsRead), " not found."}), extractFile);
 }
 
+TextSpan FormNotFoundQuotedSpan(std::string_view titleAsRead)
+{
+    return {std::string_view("FORM ").size(), QuoteExcerpt(titleAsRead).size()};
+}
+
 std::string KeySegmentNotFoundMessage(std::string_view extractFile)
 {
     return LayoutMessage("KEY segment not found.", extractFile);

@@ -2,6 +2,8 @@
 // messages are joined by CR LF unless a function returns its lines apart.
 #pragma once
 
+#include "extract/extract_error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +37,8 @@ std::string ExtractChangedMessage(std::string_view extractFile);
 // --- FORM and KEY segments ----------------------------------------------------
 std::string FormSegmentNotFoundMessage(std::string_view extractFile);
 std::string FormNotFoundMessage(std::string_view titleAsRead, std::string_view extractFile);
+// Where that message quotes the title.
+TextSpan FormNotFoundQuotedSpan(std::string_view titleAsRead);
 std::string KeySegmentNotFoundMessage(std::string_view extractFile);
 std::string BadKeySegmentMessage(std::string_view extractFile);
 std::string KeyChecksumMessage(std::string_view extractFile);

@@ -328,7 +328,8 @@ void VerificationRun::ReadFormSegment()
     const std::string titleAsRead = UpperCaseAscii(title.substr(0, kLongestQuote + 1));
     const int index = FindFormIndex(titleAsRead);
     if (index < 0)
-        throw ExtractError(ExtractFault::FormUnknown, FormNotFoundMessage(titleAsRead, extractFile_));
+        throw ExtractError(ExtractFault::FormUnknown, FormNotFoundMessage(titleAsRead, extractFile_), std::nullopt,
+                           FormNotFoundQuotedSpan(titleAsRead));
     formName_ = titleAsRead;
     formIndex_ = index;
     fields_.clear();

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 
 namespace ov::ui {
 
@@ -41,6 +42,29 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, const QString& title, QString& 
         return false;
     fileName = fileDialog.selectedFiles().constFirst();
     return true;
+}
+
+// A run of this many characters without a blank may be broken anywhere.
+constexpr qsizetype kLongestUnbrokenRun = 80;
+
+// `text` with an invisible break opportunity (a zero-width space) in every
+// kLongestUnbrokenRun characters of a run without blanks: a box wraps plain
+// text only at blanks, and a long value would make it wider than the screen.
+QString BreakableText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kLongestUnbrokenRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
 }
 
 } // namespace
@@ -86,7 +110,7 @@ QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget* parent, const QStri
                                                     QMessageBox::StandardButtons buttons)
 {
     // Messages quote file names and customer data: never read them as markup.
-    QMessageBox box(icon, caption, text, buttons, ActiveWindowOr(parent));
+    QMessageBox box(icon, caption, BreakableText(text), buttons, ActiveWindowOr(parent));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     const int answer = box.exec();
@@ -109,6 +133,10 @@ bool TQtDialogs::RunPrinterSetupDialog(TTopMostPrinterSetupDialog&, QPrinter& pr
                                        QWidget* parent)
 {
     QPrintDialog printDialog(&printer, ActiveWindowOr(parent));
+    // The caller's hourglass covers the preparation only: the open dialog
+    // waits for the user and shows the normal cursor.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     return printDialog.exec() == QDialog::Accepted;
 }
 

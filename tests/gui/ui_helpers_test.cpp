@@ -2,6 +2,8 @@
 #include "fake_dialogs.h"
 #include "gui_test_util.h"
 
+#include "extract/extract_error.h"
+#include "extract/extract_messages.h"
 #include "ui/auto_size.h"
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"
@@ -12,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +44,10 @@ class UiHelpersTest : public QObject {
 private slots:
     void initTestCase() { ui::SetApplicationTitle(kTitle); }
 
-    void errorTextGetsFullStopByLastCharacter();
+    void errorBoxGetsFullStopByLastCharacter();
+    void errorBoxDecodesFileNameAndValueEachOnItsOwn_data();
+    void errorBoxDecodesFileNameAndValueEachOnItsOwn();
+    void longUnbrokenValueKeepsBoxWithinScreen();
     void guardedShowsErrorInStopBox();
     void silentCancelShowsNothing();
     void errorEscapingAnEventIsShown();
@@ -58,11 +64,11 @@ private slots:
     void cancelledSaveDialogReportsNoFile();
 };
 
-void UiHelpersTest::errorTextGetsFullStopByLastCharacter()
+void UiHelpersTest::errorBoxGetsFullStopByLastCharacter()
 {
     struct Case {
         const char* message;
-        const char* shown;
+        QString shown;
     };
     const Case cases[] = {
         {"Bad value", "Bad value."},
@@ -79,10 +85,75 @@ void UiHelpersTest::errorTextGetsFullStopByLastCharacter()
         {"dash-", "dash-"},
         {"(paren)", "(paren)"},
         {"", ""},
-        {"caf\xE9", "caf\xE9."},                  // a byte above 127 counts by its code
+        {"caf\xE9", QStringLiteral("caf\u00E9.")},  // a byte above 127 counts by its code
     };
-    for (const Case& c : cases)
-        QVERIFY2(ui::FormatErrorText(c.message) == c.shown, c.message);
+    test::FakeDialogs dialogs;
+    for (const Case& c : cases) {
+        ui::Guarded([&] { throw std::runtime_error(c.message); });
+        QVERIFY2(!dialogs.Messages.empty() && dialogs.Messages.back().text == c.shown, c.message);
+    }
+}
+
+void UiHelpersTest::errorBoxDecodesFileNameAndValueEachOnItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shownPath");
+    QTest::addColumn<QString>("shownValue");
+    const QString releve = QStringLiteral("/data/Relev\u00E9 f\u00E9vrier.txt");
+    QTest::newRow("UTF-8 name, Latin-1 value")
+        << releve.toUtf8() << QByteArray("Caf\xE9") << releve << QStringLiteral("Caf\u00E9");
+    QTest::newRow("UTF-8 name, UTF-8 value")
+        << releve.toUtf8() << QStringLiteral("Zo\u00EB").toUtf8() << releve << QStringLiteral("Zo\u00EB");
+    QTest::newRow("Latin-1 name, UTF-8 value")
+        << releve.toLatin1() << QStringLiteral("Zo\u00EB").toUtf8() << releve << QStringLiteral("Zo\u00EB");
+    QTest::newRow("ASCII name, bytes that are no UTF-8")
+        << QByteArray("/data/nec.txt") << QByteArray("\xC3\x28\xA0") << QStringLiteral("/data/nec.txt")
+        << QStringLiteral("\u00C3(\u00A0");
+}
+
+void UiHelpersTest::errorBoxDecodesFileNameAndValueEachOnItsOwn()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shownPath);
+    QFETCH(QString, shownValue);
+    test::FakeDialogs dialogs;
+    ui::Guarded([&] {
+        ValueFault fault;
+        fault.record = 1;
+        fault.field = 1;
+        fault.value = value.toStdString();
+        throw ExtractError(ExtractFault::BadValue,
+                           BadValueMessage(path.toStdString(), 1, 1, "Last name", "to an invalid name ",
+                                           value.toStdString()),
+                           fault);
+    });
+    QCOMPARE(dialogs.Messages.size(), std::size_t{1});
+    const QStringList lines = dialogs.Messages[0].text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(0), QStringLiteral("EXTRACT = ") + shownPath);
+    QCOMPARE(lines.value(3), QStringLiteral("Destination field \"Last name\" maps to an invalid name \"") + shownValue
+                                 + QStringLiteral("\""));
+}
+
+void UiHelpersTest::longUnbrokenValueKeepsBoxWithinScreen()
+{
+    // The real box, as users see it.
+    const QString value(1500, QLatin1Char('X'));
+    const QString text = QStringLiteral("FORM ") + value + QStringLiteral(" not found.\r\n\r\nEXTRACT = /data/x.txt.");
+    int boxWidth = 0;
+    int screenWidth = 0;
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return;
+        boxWidth = box->frameGeometry().width();
+        screenWidth = box->screen()->availableGeometry().width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui::MessageDlg(text, QStringLiteral("Caption"), QMessageBox::Critical, QMessageBox::Ok);
+    QVERIFY(screenWidth > 0);
+    QVERIFY2(boxWidth <= screenWidth, qPrintable(QStringLiteral("box %1, screen %2").arg(boxWidth).arg(screenWidth)));
 }
 
 void UiHelpersTest::guardedShowsErrorInStopBox()
