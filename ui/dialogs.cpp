@@ -3,6 +3,8 @@
 #include "ui/top_most_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -34,13 +36,18 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, const QString& title, QString& 
     fileDialog.setAcceptMode(mode);
     fileDialog.setFileMode(QFileDialog::AnyFile);
     fileDialog.setNameFilters(QtNameFilters(filter));
-    fileDialog.setDefaultSuffix(defaultExt);
+    // An open dialog settles the typed name itself (OpenedFileName): Qt's
+    // default suffix would be added to the name of an existing file too.
+    if (mode == QFileDialog::AcceptSave)
+        fileDialog.setDefaultSuffix(defaultExt);
     fileDialog.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt);
     if (!fileName.isEmpty())
         fileDialog.selectFile(fileName);
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;
     fileName = fileDialog.selectedFiles().constFirst();
+    if (mode == QFileDialog::AcceptOpen)
+        fileName = OpenedFileName(fileName, defaultExt);
     return true;
 }
 
@@ -87,6 +94,22 @@ QStringList QtNameFilters(const QString& filter)
                       + QStringLiteral(")");
     }
     return result;
+}
+
+QString OpenedFileName(const QString& typed, const QString& defaultExt)
+{
+    if (QFileInfo::exists(typed))
+        return typed;
+    const QFileInfo info(typed);
+    const QString name = info.suffix().isEmpty() && !defaultExt.isEmpty()
+                             ? info.fileName() + QLatin1Char('.') + defaultExt
+                             : info.fileName();
+    const QDir folder = info.dir();
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(entry);
+    return folder.filePath(name);
 }
 
 bool TTopMostOpenDialog::Execute(QWidget* parent)

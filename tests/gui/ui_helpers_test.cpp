@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -62,6 +63,9 @@ private slots:
     void filtersBecomeQtNameFilters();
     void saveDialogCarriesItsSettings();
     void cancelledSaveDialogReportsNoFile();
+    void openDialogSettlesTypedName();
+    void openDialogTakesExistingFileForNameWithoutExtension_data();
+    void openDialogTakesExistingFileForNameWithoutExtension();
 };
 
 void UiHelpersTest::errorBoxGetsFullStopByLastCharacter()
@@ -358,6 +362,74 @@ void UiHelpersTest::cancelledSaveDialogReportsNoFile()
     save.FileName = QStringLiteral("FORM W-2 TEMPLATE.txt");
     QVERIFY(!save.Execute(nullptr));
     QCOMPARE(save.FileName, QStringLiteral("FORM W-2 TEMPLATE.txt"));
+}
+
+void UiHelpersTest::openDialogSettlesTypedName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"nec.txt", "plain", "Report.Txt", "both.txt", "BOTH.TXT"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    struct Case {
+        const char* typed;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"nec.txt", "nec.txt"},       // exists as typed
+        {"nec", "nec.txt"},           // no extension: the default one, its capitals ignored
+        {"NEC", "nec.txt"},
+        {"nec.TXT", "nec.txt"},       // the extension in other capitals
+        {"plain", "plain"},           // a file without extension exists as typed
+        {"report", "Report.Txt"},
+        {"BOTH.TXT", "BOTH.TXT"},     // exists as typed
+        {"Both", "BOTH.TXT"},         // the first by name of two that differ in capitals
+        {"folder", "folder"},         // left for the load to refuse
+        {"missing", "missing.TXT"},   // nothing there: the default extension added
+        {"missing.csv", "missing.csv"},
+    };
+    for (const Case& c : cases) {
+        const QString opened = ui::OpenedFileName(dir.filePath(QLatin1String(c.typed)), QStringLiteral("TXT"));
+        QVERIFY2(opened == dir.filePath(QLatin1String(c.opened)), qPrintable(QLatin1String(c.typed) + " -> " + opened));
+    }
+}
+
+void UiHelpersTest::openDialogTakesExistingFileForNameWithoutExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("no extension") << QStringLiteral("nec");
+    QTest::newRow("extension in capitals") << QStringLiteral("nec.TXT");
+}
+
+void UiHelpersTest::openDialogTakesExistingFileForNameWithoutExtension()
+{
+    // The real dialog, as the user types into it.
+    QFETCH(QString, typed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("nec.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr)
+            return;
+        dialog->setDirectory(dir.path());
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(typed);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ui::TTopMostOpenDialog open;
+    open.Filter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
+    open.DefaultExt = QStringLiteral("TXT");
+    QVERIFY(open.Execute(nullptr));
+    QCOMPARE(open.FileName, dir.filePath(QStringLiteral("nec.txt")));
 }
 
 int main(int argc, char** argv)
