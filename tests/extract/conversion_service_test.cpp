@@ -16,17 +16,8 @@
 
 namespace {
 
-// 1099-NEC with fields 1, 8 and 17 supplied, two records.
-const std::string kNec = "FORM 1099-NEC\r\n"
-                         "KEY 0281000000100000000100000000000\r\n"
-                         "{BEGIN DATA}\r\n"
-                         "PAYEE ONE\r\n"
-                         "7\r\n"
-                         "$950.50\r\n"
-                         "PAYEE TWO\r\n"
-                         "\r\n"
-                         "+75\r\n"
-                         "{END DATA}\r\n";
+// The worked 1099-NEC example: fields 1, 8 and 17 supplied, two records.
+const std::string kNec = ReadFile(OV_EXAMPLES_DIR "/1099-NEC_EXTRACT.txt");
 const std::string kNecImport =
     "\"PAYEE ONE\",,,,,,,07,,,N/A,,,,,,950.50,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n"
     "\"PAYEE TWO\",,,,,,,,,,N/A,,,,,,75,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n";
