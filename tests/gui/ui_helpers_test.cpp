@@ -334,7 +334,14 @@ void UiHelpersTest::saveDialogCarriesItsSettings()
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         mode = dialog->acceptMode();
         proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        dialog->selectFile(chosen);
+        // Typed as the user types it: a selection made through the dialog
+        // may yet be replaced by the proposed name while the folder loads.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(chosen);
         static_cast<QDialog*>(dialog)->accept();
     });
     ui::TTopMostSaveDialog save;
