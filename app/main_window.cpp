@@ -2,14 +2,9 @@
 
 #include "checks/text_primitives.h"
 #include "extract/extract_messages.h"
-#include "extract/import_file.h"
-#include "extract/line_reader.h"
 #include "extract/record_builder.h"
 #include "extract/template_document.h"
-#include "extract/verification.h"
 #include "platform/regional_settings.h"
-#include "platform/registry_store.h"
-#include "platform/safe_file.h"
 #include "schema/schema.h"
 #include "template/template_window.h"
 #include "ui/dialogs.h"
@@ -92,18 +87,11 @@ int FirstEntryBeginningWith(const QComboBox* combo, const QString& text)
     return -1;
 }
 
-// A message of lines joined as every box of the extract road shows them.
+// A message of lines joined as every box of the extract road shows them,
+// the file names in it as the file manager shows them.
 QString MessageText(const std::vector<std::string>& lines)
 {
-    return ui::ToQString(JoinLines(lines, kCrLf));
-}
-
-// True when something other than a folder exists at `path`.
-bool IsExistingFile(const std::string& path)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    return ui::DisplayText(JoinLines(lines, kCrLf));
 }
 
 // A path as the file system spells it, from a name that Qt gives.
@@ -121,21 +109,15 @@ QString DraggedFile(const QMimeData* data)
     return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
 }
 
-// Lines 1 and 2 of `file`, split as the run splits them. Throws ExtractError
-// (CannotOpen) when the file cannot be read.
-std::vector<std::string> ReadHeadLines(const std::string& file)
+// True when `a` and `b` name the same extract: the same file, or the same
+// path when neither can be looked at.
+bool SameExtract(const std::string& a, const std::string& b)
 {
-    std::vector<std::string> lines;
-    try {
-        FileByteSource source(file);
-        LineReader reader(source, std::size_t(64) << 10);
-        std::string_view line;
-        while (lines.size() < 2 && reader.Next(line))
-            lines.emplace_back(line);
-    } catch (const ReadFailure& failure) {
-        throw ExtractError(ExtractFault::CannotOpen, CannotOpenFileMessage(file, failure.what()));
-    }
-    return lines;
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    return error ? a == b : same;
 }
 
 // The entry whose title equals `text` (letter case ignored), or -1.
@@ -152,6 +134,16 @@ int EntryEqualTo(const QComboBox* combo, const QString& text)
 TForm1::TForm1()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    CreateControls();
+    ConnectControls();
+    FormCreate();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm1::CreateControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignCaption);
@@ -213,7 +205,10 @@ TForm1::TForm1()
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);
     setTabOrder(bVerify, lvDestination);
+}
 
+void TForm1::ConnectControls()
+{
     connect(coForm, &QComboBox::activated, this,
             [this](int) { ui::Guarded([this] { coFormChange(); }); });
     connect(coForm->lineEdit(), &QLineEdit::textEdited, this,
@@ -245,11 +240,6 @@ TForm1::TForm1()
                             lvDestinationSelectItem(lvDestination->topLevelItem(index.row()), true);
                 });
             });
-
-    FormCreate();
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 TForm1::~TForm1()
@@ -270,7 +260,7 @@ void TForm1::FormCreate()
 {
     ExtractLines = std::make_unique<std::vector<std::string>>();
     RecordValues = std::make_unique<std::vector<std::string>>();
-    ImportLines = std::make_unique<std::vector<std::string>>();
+    ImportLineCount = 0;
 
     setWindowTitle(windowTitle() + QStringLiteral(" [ ") + ui::ToQString(kReportingYear)
                    + QStringLiteral(" ]"));
@@ -291,9 +281,9 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
+    EndRun();
     ExtractLines.reset();
     RecordValues.reset();
-    ImportLines.reset();
 }
 
 void TForm1::coFormChange()
@@ -429,15 +419,15 @@ void TForm1::FormShow()
         return;
 
     // Until the import file is written, the caller is to learn that the run failed.
+    FCommandLineExtract = ExtractFile;
     FCommandLineRunFailed = true;
-    if (!IsExistingFile(ExtractFile)) {
+    if (!ExtractFileExists(ExtractFile)) {
         ui::MessageDlg(MessageText(MissingFileMessageLines(ExtractFile, ui::ProgramFileName())),
                        windowTitle(), QMessageBox::Warning, QMessageBox::Ok, this);
         throw ui::ESilentCancel();
     }
     VerifyExtractFile();
     WriteImportFile();
-    FCommandLineRunFailed = false;
     close();
 }
 
@@ -452,30 +442,37 @@ void TForm1::VerifyExtract(std::string extractFile)
 {
     ExtractFile = std::move(extractFile);
     VerifyExtractFile();
+    const auto endRun = qScopeGuard([this] { EndRun(); });
     ui::Dialogs().Beep();
-    const QMessageBox::StandardButton answer = ui::MessageDlg(
-        MessageText(SummaryMessageLines(ExtractFile, FormName, ImportLines->size())),
-        ui::ToQString(kSummaryCaption), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-        this);
+    const QMessageBox::StandardButton answer =
+        ui::MessageDlg(MessageText(FRun->SummaryLines()), ui::ToQString(kSummaryCaption),
+                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, this);
     if (answer == QMessageBox::Yes)
         WriteImportFile();
 }
 
 void TForm1::VerifyExtractFile()
 {
-    const auto closeExtract = qScopeGuard([this] { FRun.reset(); });
+    auto endRun = qScopeGuard([this] { EndRun(); });
     LoadExtract();
     ReadFormSegment();
     ReadKeySegment();
     VerifyDataBlock();
+    endRun.dismiss();
+}
+
+void TForm1::EndRun() noexcept
+{
+    FRun.reset();
 }
 
 void TForm1::LoadExtract()
 {
+    EndRun();
     ExtractLines->clear();
-    FRun.reset();
-    FRun = std::make_unique<VerificationRun>(VerificationRun::LoadFile(ExtractFile));
-    *ExtractLines = ReadHeadLines(ExtractFile);
+    ImportLineCount = 0;
+    FRun = std::make_unique<ConversionRun>(ConversionRun::Load(ExtractFile));
+    *ExtractLines = FRun->ExtractLines();
 }
 
 void TForm1::ReadFormSegment()
@@ -500,23 +497,21 @@ void TForm1::ReadKeySegment()
 void TForm1::VerifyDataBlock()
 {
     const ui::TWaitCursor wait;
-    const VerifySettings settings{ReadRegionalSettings(), QDate::currentDate().year(), 0};
-    ImportLineList lines;
+    const VerifySettings settings{ReadRegionalSettings(), QDate::currentDate().year(), -1};
     try {
-        FRun->VerifyDataBlock(settings, lines);
+        ImportLineCount = FRun->VerifyDataBlock(settings);
     } catch (const ExtractError& error) {
         if (error.fault() == ExtractFault::BadValue && error.valueFault()) {
-            // The layout has passed and records were built up to the failing one.
+            // The layout has passed and the records before the failing one
+            // were verified.
             const ValueFault& fault = *error.valueFault();
             PrepareRecord();
-            lines.lines.resize(std::min<std::uint64_t>(lines.lines.size(), fault.record - 1));
-            *ImportLines = std::move(lines.lines);
+            ImportLineCount = fault.record - 1;
             SelectField(fault.position - 1);
         }
         throw;
     }
     PrepareRecord();
-    *ImportLines = std::move(lines.lines);
 }
 
 void TForm1::PrepareRecord()
@@ -530,16 +525,12 @@ void TForm1::PrepareRecord()
 
 void TForm1::WriteImportFile()
 {
-    const std::string importFile = ImportFilePath(ExtractFile);
-    SafeFileWriter writer(importFile);
-    for (const std::string& line : *ImportLines) {
-        writer.Write(line);
-        writer.Write(kCrLf);
-    }
-    writer.Commit();
-    WriteUserRegistryString(kImportKeyPath, kTextDirectoryValue, FolderPart(importFile));
-    ui::MessageDlg(MessageText(InstructionsMessageLines(ExtractFile, importFile, FormName)),
-                   ui::ToQString(kInstructionsCaption), QMessageBox::NoIcon, QMessageBox::Ok, this);
+    const auto endRun = qScopeGuard([this] { EndRun(); });
+    const std::vector<std::string> instructions = FRun->Commit(*FolderRecorder);
+    if (SameExtract(FRun->ExtractFile(), FCommandLineExtract))
+        FCommandLineRunFailed = false;
+    ui::MessageDlg(MessageText(instructions), ui::ToQString(kInstructionsCaption), QMessageBox::NoIcon,
+                   QMessageBox::Ok, this);
 }
 
 void TForm1::SelectField(int row)

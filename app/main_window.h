@@ -2,6 +2,7 @@
 // buttons of both roads; it owns the working state of the extract road.
 #pragma once
 
+#include "conversion/conversion_service.h"
 #include "ui/auto_size.h"
 #include "ui/top_most_dialogs.h"
 
@@ -25,7 +26,6 @@ class QTreeWidgetItem;
 namespace ov {
 
 class TfmTemplate;
-class VerificationRun;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -81,15 +81,19 @@ public:
     // FormShow reads the first. Set by the program entry before the window
     // is first shown.
     std::vector<std::string> CommandLineArguments;
-    // True once a command-line run has started and until it has written its
-    // import file: the program then ends with exit status 1.
+    // True from the start of a command-line run until the import file of
+    // the extract it names has been written and its folder recorded, by that
+    // run or by a later button run of the same extract: the program then
+    // ends with exit status 1.
     bool CommandLineRunFailed() const { return FCommandLineRunFailed; }
 
-    // The extract road. Each step either completes or throws the error that
-    // ends the run (ExtractError, PlatformError) carrying its whole message.
-    // A button run from the load on: verifies `extractFile`, sounds the beep,
-    // asks with the summary and writes on Yes. bVerifyClick and a file
-    // dropped onto the window start it.
+    // The extract road, run by the conversion service (ConversionRun). Each
+    // step either completes or throws the error that ends the run
+    // (ExtractError, PlatformError) carrying its whole message.
+    // A button run from the load on: verifies `extractFile` into the
+    // temporary import file, sounds the beep, asks with the summary and puts
+    // the import file in place on Yes, removes it on No. bVerifyClick and a
+    // file dropped onto the window start it.
     void VerifyExtract(std::string extractFile);
     // Loads ExtractFile: the run opens it and ExtractLines gets its lines 1
     // and 2, the FORM and KEY segments; the data block is streamed by the
@@ -99,26 +103,31 @@ public:
     void ReadFormSegment();
     // Keeps the KEY's flags and ticks the supplied rows through the list.
     void ReadKeySegment();
-    // Verifies the data block under the wait cursor; ImportLines gets one
-    // line per record. A rejected value's row is selected.
+    // Verifies the data block under the wait cursor into the temporary
+    // import file; ImportLineCount gets the number of records verified. A
+    // rejected value's row is selected.
     void VerifyDataBlock();
     // RecordValues becomes one record as every record starts: each field at
     // its type's default; TinTypeIndex the form's TIN type field or -1. The
     // records themselves are built by the run.
     void PrepareRecord();
-    // Saves ImportLines as the import file beside the extract, records its
-    // folder in the registry and shows the import instructions.
+    // Puts the verified import file in place beside the extract, records its
+    // folder through FolderRecorder and shows the import instructions.
     void WriteImportFile();
 
     // Working state of the extract road; the string lists exist from
-    // FormCreate to FormDestroy.
+    // FormCreate to FormDestroy. The import lines themselves go to the
+    // import file as they are verified: only their number is kept.
     std::string ExtractFile;
     std::unique_ptr<std::vector<std::string>> ExtractLines;
     std::unique_ptr<std::vector<std::string>> RecordValues;
-    std::unique_ptr<std::vector<std::string>> ImportLines;
+    std::uint64_t ImportLineCount = 0;
     std::string FormName;
     std::string KeyFlags;
     std::int32_t TinTypeIndex = -1;
+    // Where a written import file's folder is recorded: the registry unless
+    // a test installs its own. Not owned.
+    ImportFolderRecorder* FolderRecorder = &FRegistry;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,9 +135,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The window's controls with their settings, then their signals.
+    void CreateControls();
+    void ConnectControls();
     // Load, FORM, KEY and data block of ExtractFile; the extract is closed
-    // again however the run ends.
+    // again however the run ends, and a failed run leaves no temporary file.
     void VerifyExtractFile();
+    // Ends the run in progress, removing what it has not put in place.
+    void EndRun() noexcept;
     void coFormTextEdited(const QString& text);
     void SelectFormEntry(int index, const QString& text, bool complete);
     void RememberEditState();
@@ -137,8 +151,11 @@ private:
     bool FFilling = false;
     bool FShown = false;
     bool FCommandLineRunFailed = false;
-    // The run in progress, between its load and its end.
-    std::unique_ptr<VerificationRun> FRun;
+    // The extract named on the command line, as the run kept it.
+    std::string FCommandLineExtract;
+    // The run in progress, from its load until it is written or discarded.
+    std::unique_ptr<ConversionRun> FRun;
+    RegistryImportFolder FRegistry;
     // The edit field's length and selected length before the current edit:
     // an edit that adds characters is completed, one that removes them is not.
     qsizetype FEditLength = 0;

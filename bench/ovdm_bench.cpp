@@ -1,8 +1,10 @@
 // Benchmark of ovdm convert: generates a W-2 extract with all 63 fields
 // supplied, converts it, and reports throughput, the ratio to `wc -l` on the
-// same file and the converter's peak resident memory.
+// same file and the converter's peak resident memory. Given the desktop
+// program's off-screen runner, converts the same extract through it as well
+// and reports its time and peak memory beside those of ovdm.
 //
-//   ovdm_bench OVDM SIZE_MB WORK_FOLDER
+//   ovdm_bench OVDM SIZE_MB WORK_FOLDER [DESKTOP_RUNNER]
 
 #include <chrono>
 #include <cstdint>
@@ -140,6 +142,8 @@ ChildRun Run(const std::vector<std::string>& args)
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The child must not write out what this process has yet to write.
+    std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -164,8 +168,8 @@ ChildRun Run(const std::vector<std::string>& args)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: ovdm_bench OVDM SIZE_MB WORK_FOLDER\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: ovdm_bench OVDM SIZE_MB WORK_FOLDER [DESKTOP_RUNNER]\n");
         return 2;
     }
     const std::string ovdm = argv[1];
@@ -214,5 +218,21 @@ int main(int argc, char* argv[])
     std::printf("peak RSS:  %.1f MB\n", static_cast<double>(convert.maxRssKb) / 1024.0);
     // On a machine shared with other work the wall time says less than this.
     std::printf("CPU time:  %.2f s (%.0f MB per CPU second)\n", convert.cpuSeconds, mb / convert.cpuSeconds);
-    return convert.status == 0 ? 0 : 1;
+    if (argc == 4)
+        return convert.status == 0 ? 0 : 1;
+
+    // The desktop program's command-line run on the same extract, through the
+    // same conversion service.
+    const std::string importBytes = std::to_string(st.st_size);
+    std::remove(import.c_str());
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const ChildRun desktop = Run({argv[4], extract});
+    struct stat desktopImport {};
+    const bool same = stat(import.c_str(), &desktopImport) == 0 && std::to_string(desktopImport.st_size) == importBytes;
+    std::printf("desktop:   %.2f s, exit %d, import file %s\n", desktop.seconds, desktop.status,
+                same ? "of the same size" : "DIFFERS");
+    std::printf("  vs ovdm: %.2f times its time\n", desktop.seconds / convert.seconds);
+    std::printf("  peak RSS: %.1f MB\n", static_cast<double>(desktop.maxRssKb) / 1024.0);
+    std::printf("  CPU time: %.2f s\n", desktop.cpuSeconds);
+    return convert.status == 0 && desktop.status == 0 && same ? 0 : 1;
 }

@@ -1,17 +1,12 @@
 #include "cli/extract_commands.h"
 
+#include "conversion/conversion_service.h"
 #include "extract/extract_messages.h"
-#include "extract/import_file.h"
 #include "platform/platform_error.h"
-#include "platform/registry_store.h"
-#include "platform/safe_file.h"
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <memory>
 #include <new>
-#include <optional>
 #include <ostream>
 
 namespace ov {
@@ -79,56 +74,21 @@ Json ErrorEntry(const char* fault, std::string_view message, const ValueFault* v
     return e;
 }
 
-// Streams import lines to the temporary import file. A failure to create or
-// write it is kept and raised only once verification has passed, so that a
-// check failure is always reported before an output failure.
-class ImportFileSink : public ImportLineSink {
+// Hands the folder to the environment's recorder, or to the registry.
+class EnvironmentImportFolder final : public ImportFolderRecorder {
 public:
-    explicit ImportFileSink(const std::string& path)
+    explicit EnvironmentImportFolder(const CliEnvironment& env) : env_(env) {}
+    void RecordImportFolder(const std::string& folder) override
     {
-        try {
-            writer_ = std::make_unique<SafeFileWriter>(path);
-        } catch (const PlatformError& e) {
-            failure_.emplace(e);
-        }
-    }
-
-    void AddImportLine(std::string_view line) override
-    {
-        Write(line);
-        Write(kCrLf);
-    }
-
-    void AddImportLines(std::string_view linesWithCrLf) override { Write(linesWithCrLf); }
-
-    // Puts the import file in place. Throws PlatformError.
-    void Commit()
-    {
-        if (failure_)
-            throw *failure_;
-        writer_->Commit();
+        if (env_.recordImportFolder)
+            env_.recordImportFolder(folder);
+        else
+            registry_.RecordImportFolder(folder);
     }
 
 private:
-    void Write(std::string_view bytes)
-    {
-        if (failure_)
-            return;
-        try {
-            writer_->Write(bytes);
-        } catch (const PlatformError& e) {
-            failure_.emplace(e);
-            writer_.reset();
-        }
-    }
-
-    std::unique_ptr<SafeFileWriter> writer_;
-    std::optional<PlatformError> failure_;
-};
-
-struct Outcome {
-    int status = 0;
-    const char* statusName = "ok";
+    const CliEnvironment& env_;
+    RegistryImportFolder registry_;
 };
 
 class ExtractCommand {
@@ -174,9 +134,7 @@ private:
     int Execute()
     {
         const std::string& file = options_.extractFile;
-        std::error_code ec;
-        const auto kind = std::filesystem::status(file, ec);
-        if (!std::filesystem::exists(kind) || std::filesystem::is_directory(kind)) {
+        if (!ExtractFileExists(file)) {
             const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
             const auto lines = MissingFileMessageLines(file, program);
             report_["status"] = "missing";
@@ -186,7 +144,7 @@ private:
             return 2;
         }
         try {
-            VerificationRun run = VerificationRun::LoadFile(file);
+            ConversionRun run = ConversionRun::Load(file);
             run.ReadFormSegment();
             report_["form"] = JsonText(run.FormName());
             run.ReadKeySegment();
@@ -203,31 +161,19 @@ private:
         }
     }
 
-    int Convert(VerificationRun& run)
+    int Convert(ConversionRun& run)
     {
-        const std::string importFile = ImportFilePath(run.ExtractFile());
-        std::uint64_t records = 0;
-        {
-            ImportFileSink sink(importFile);
-            records = run.VerifyDataBlock(env_.settings, sink);
-            report_["records"] = records;
-            sink.Commit();
-        }
-        report_["importFile"] = JsonText(importFile);
-        const std::string folder(FolderPart(importFile));
-        if (env_.recordImportFolder)
-            env_.recordImportFolder(folder);
-        else
-            WriteUserRegistryString(kImportKeyPath, kTextDirectoryValue, folder);
+        report_["records"] = run.VerifyDataBlock(env_.settings);
+        EnvironmentImportFolder recorder(env_);
+        const std::vector<std::string> instructions = run.Commit(recorder);
+        report_["importFile"] = JsonText(run.ImportFile());
         if (!options_.json)
-            out_ << JoinLines(InstructionsMessageLines(run.ExtractFile(), importFile, run.FormName()), "\n")
-                 << '\n';
+            out_ << JoinLines(instructions, "\n") << '\n';
         return 0;
     }
 
-    int Check(VerificationRun& run)
+    int Check(ConversionRun& run)
     {
-        DiscardImportLines sink;
         std::uint64_t faults = 0;
         ValueFaultHandler onFault;
         if (options_.allFaults)
@@ -237,8 +183,7 @@ private:
                 report_["errors"].push_back(ErrorEntry(FaultName(e.fault()), e.what(), &*e.valueFault()));
                 ++faults;
             };
-        const std::uint64_t records = run.VerifyDataBlock(env_.settings, sink, onFault);
-        report_["records"] = records;
+        report_["records"] = run.CheckDataBlock(env_.settings, onFault);
         if (faults != 0) {
             report_["status"] = "invalid";
             if (!options_.json)
@@ -246,7 +191,7 @@ private:
             return 1;
         }
         if (!options_.json) {
-            auto lines = SummaryMessageLines(run.ExtractFile(), run.FormName(), records);
+            auto lines = run.SummaryLines();
             lines.resize(6);
             out_ << JoinLines(lines, "\n") << '\n';
         }

@@ -22,7 +22,8 @@ std::string Join(std::initializer_list<std::string_view> lines)
     return text;
 }
 
-// The three-line layout of M1 to M10: the fault, a blank line, the extract.
+// The three-line layout of the FORM, KEY and block layout messages: the
+// fault, a blank line, the extract.
 std::string LayoutMessage(std::string_view firstLine, std::string_view extractFile)
 {
     return Join({firstLine, "", std::string(kExtractIs) + std::string(extractFile)});
@@ -87,6 +88,11 @@ std::string FormSegmentNotFoundMessage(std::string_view extractFile)
 std::string FormNotFoundMessage(std::string_view titleAsRead, std::string_view extractFile)
 {
     return LayoutMessage(Cat({"FORM ", QuoteExcerpt(titleAsRead), " not found."}), extractFile);
+}
+
+TextSpan FormNotFoundQuotedSpan(std::string_view titleAsRead)
+{
+    return {std::string_view("FORM ").size(), QuoteExcerpt(titleAsRead).size()};
 }
 
 std::string KeySegmentNotFoundMessage(std::string_view extractFile)

@@ -2,6 +2,8 @@
 // messages are joined by CR LF unless a function returns its lines apart.
 #pragma once
 
+#include "extract/extract_error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,15 +34,17 @@ std::string StreamReadErrorMessage();
 // Another program changed the extract while the run read it.
 std::string ExtractChangedMessage(std::string_view extractFile);
 
-// --- FORM and KEY segments (M1 to M6) ---------------------------------------
+// --- FORM and KEY segments ----------------------------------------------------
 std::string FormSegmentNotFoundMessage(std::string_view extractFile);
 std::string FormNotFoundMessage(std::string_view titleAsRead, std::string_view extractFile);
+// Where that message quotes the title.
+TextSpan FormNotFoundQuotedSpan(std::string_view titleAsRead);
 std::string KeySegmentNotFoundMessage(std::string_view extractFile);
 std::string BadKeySegmentMessage(std::string_view extractFile);
 std::string KeyChecksumMessage(std::string_view extractFile);
 std::string FormKeyChecksumMessage(std::string_view formName, std::string_view extractFile);
 
-// --- Data block (M7 to M12) ---------------------------------------------------
+// --- Data block: its layout, then its values ---------------------------------
 std::string BeginDataNotFoundMessage(std::string_view extractFile);
 std::string EndDataNotFoundMessage(std::string_view extractFile);
 std::string EndPrecedesBeginMessage(std::string_view extractFile);

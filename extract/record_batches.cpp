@@ -5,6 +5,7 @@
 #include "extract/record_builder.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace ov {
 
@@ -82,8 +83,16 @@ BatchPipeline::BatchPipeline(const BatchContext& context, unsigned workers, std:
                                                          context.currentYear);
         return;
     }
-    for (unsigned i = 0; i < workers; ++i)
-        threads_.emplace_back([this] { Work(); });
+    // A thread the system refuses leaves the work to those started, or to
+    // the caller's thread alone: a thread left unjoined would end the process.
+    try {
+        for (unsigned i = 0; i < workers; ++i)
+            threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        if (threads_.empty())
+            inlineBuilder_ = std::make_unique<RecordBuilder>(*context.fields, context.keyFlags, context.regional,
+                                                             context.currentYear);
+    }
 }
 
 BatchPipeline::~BatchPipeline()
@@ -120,7 +129,16 @@ void BatchPipeline::Recycle(std::unique_ptr<RecordBatch> batch)
 
 void BatchPipeline::Work()
 {
-    RecordBuilder builder(*context_.fields, context_.keyFlags, context_.regional, context_.currentYear);
+    // Whatever fails on this thread goes to the caller with the batch: an
+    // exception leaving a thread would end the process.
+    std::unique_ptr<RecordBuilder> builder;
+    std::exception_ptr builderFailure;
+    try {
+        builder = std::make_unique<RecordBuilder>(*context_.fields, context_.keyFlags, context_.regional,
+                                                  context_.currentYear);
+    } catch (...) {
+        builderFailure = std::current_exception();
+    }
     for (;;) {
         RecordBatch* batch = nullptr;
         {
@@ -132,7 +150,9 @@ void BatchPipeline::Work()
             pending_.pop_front();
         }
         try {
-            VerifyBatch(*batch, builder, context_);
+            if (!builder)
+                std::rethrow_exception(builderFailure);
+            VerifyBatch(*batch, *builder, context_);
         } catch (...) {
             batch->failure = std::current_exception();
         }

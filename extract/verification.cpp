@@ -60,6 +60,227 @@ struct Markers {
     }
 };
 
+// Threads that verify records besides the caller's.
+unsigned WorkerCount(const VerifySettings& settings)
+{
+    if (settings.workerThreads >= 0)
+        return static_cast<unsigned>(settings.workerThreads);
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 1 ? processors : 0;
+}
+
+// Reads the data block of one run: finds its markers and hands the block's
+// whole records to the pipeline in batches, counting the block's lines. The
+// bytes of a batch are read straight from the source behind what the line
+// reader had read ahead.
+class DataBlockScanner {
+public:
+    DataBlockScanner(LineReader& reader, ByteSource& source, BatchPipeline& pipeline,
+                     std::uint64_t fieldsPerRecord, const std::optional<ExtractError>& firstFault)
+        : reader_(reader), source_(source), pipeline_(pipeline), fieldsPerRecord_(fieldsPerRecord),
+          firstFault_(firstFault)
+    {
+    }
+
+    // Notes line `number`, of which `line` may be only the first bytes.
+    void SeeLine(std::string_view line, std::uint64_t length, std::uint64_t number)
+    {
+        markers_.See(line, length, number);
+    }
+
+    // Reads the lines up to the first marker; true when it is the start
+    // marker, so that the data block follows (an end marker before it is a
+    // layout fault by itself).
+    bool FindBegin()
+    {
+        std::string_view line;
+        std::uint64_t length = 0;
+        while (markers_.begin == 0 && reader_.NextPrefix(line, length))
+            if (markers_.See(line, length, reader_.LineNumber()))
+                break;
+        return markers_.begin != 0 && markers_.end == 0;
+    }
+
+    // Reads the whole extract from line 1 for its markers only.
+    void FindMarkers()
+    {
+        reader_.Rewind();
+        std::string_view line;
+        std::uint64_t length = 0;
+        while (reader_.NextPrefix(line, length) && !markers_.See(line, length, reader_.LineNumber())) {
+        }
+    }
+
+    // Reads again from line 1 up to the start marker found before.
+    void SkipToBlock()
+    {
+        reader_.Rewind();
+        std::string_view line;
+        std::uint64_t length = 0;
+        while (reader_.LineNumber() < markers_.begin && reader_.NextPrefix(line, length)) {
+        }
+        dataLines_ = 0;
+    }
+
+    // Reads the data block from the line behind the start marker up to the
+    // end marker or the end of the text.
+    void ScanBlock()
+    {
+        StartBatch();
+        for (;;) {
+            const char* const base = batch_->bytes.get();
+            const char* const from = base + pos_;
+            const char* const stop = base + batch_->used;
+            // The text ends at a NUL, or where the source ends.
+            const char* const nul =
+                static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(stop - from)));
+            const char* const limit = nul ? nul : stop;
+            const bool textEnds = nul || sourceDone_;
+            const char* const complete = EndOfDecidedLines(from, limit, stop, textEnds);
+            if (const char* marker = FindEndMarker(from, complete)) {
+                dataLines_ += CountLineEnds(from, marker);
+                EndBlock(static_cast<std::size_t>(marker - base));
+                return;
+            }
+            TakeLines(from, complete);
+            if (textEnds) {
+                FinishAtTextEnd(complete, limit);
+                return;
+            }
+            ReadOn();
+        }
+    }
+
+    // The number of records; throws ExtractError for the first fault of the
+    // block's layout.
+    std::uint64_t CheckLayout(const std::string& extractFile) const
+    {
+        if (markers_.begin == 0)
+            throw ExtractError(ExtractFault::BeginNotFound, BeginDataNotFoundMessage(extractFile));
+        if (markers_.end == 0)
+            throw ExtractError(ExtractFault::EndNotFound, EndDataNotFoundMessage(extractFile));
+        if (markers_.end < markers_.begin)
+            throw ExtractError(ExtractFault::EndBeforeBegin, EndPrecedesBeginMessage(extractFile));
+        if (fieldsPerRecord_ == 0)
+            throw ExtractError(ExtractFault::NoFieldsSelected, NoFieldsSelectedMessage(extractFile));
+        const std::uint64_t lines = markers_.end - markers_.begin - 1;
+        if (lines % fieldsPerRecord_ != 0)
+            throw ExtractError(ExtractFault::FieldAllocation,
+                               FieldAllocationMessage(fieldsPerRecord_, lines, extractFile));
+        return lines / fieldsPerRecord_;
+    }
+
+private:
+    // The first batch holds what the line reader had read ahead.
+    void StartBatch()
+    {
+        const LineReader::Remainder rest = reader_.TakeRemainder();
+        sourceDone_ = rest.sourceDone || rest.textEnded;
+        batch_ = &pipeline_.Current();
+        batch_->Reserve(rest.bytes.size());
+        std::copy(rest.bytes.begin(), rest.bytes.end(), batch_->bytes.get());
+        batch_->used = rest.bytes.size();
+        batch_->firstLine = markers_.begin + 1;
+        batch_->firstRecord = 1;
+        pos_ = 0;
+        cut_ = 0;
+        lineInRecord_ = 0;
+    }
+
+    // The end of the whole lines read: up to the last line end that is
+    // decided (a CR at the end of what was read may yet be followed by LF).
+    static const char* EndOfDecidedLines(const char* from, const char* limit, const char* stop, bool textEnds)
+    {
+        const char* complete = limit;
+        while (complete != from && complete[-1] != '\n' && complete[-1] != '\r')
+            --complete;
+        if (!textEnds && complete == stop && complete != from && complete[-1] == '\r') {
+            --complete;
+            while (complete != from && complete[-1] != '\n' && complete[-1] != '\r')
+                --complete;
+        }
+        return complete;
+    }
+
+    // Counts the whole lines of [from, complete) into the block and notes
+    // where the last whole record among them ends: the batch may be cut there.
+    void TakeLines(const char* from, const char* complete)
+    {
+        const std::size_t lines = CountLineEnds(from, complete);
+        dataLines_ += lines;
+        pos_ = static_cast<std::size_t>(complete - batch_->bytes.get());
+        if (!Verifying()) {
+            cut_ = pos_;
+        } else if (lineInRecord_ + lines >= fieldsPerRecord_) {
+            lineInRecord_ = (lineInRecord_ + lines) % fieldsPerRecord_;
+            cut_ = static_cast<std::size_t>(StartOfLastLines(from, complete, lineInRecord_) - batch_->bytes.get());
+        } else {
+            lineInRecord_ += lines;
+        }
+    }
+
+    // What is left up to the end of the text is the block's last line, or
+    // its end marker.
+    void FinishAtTextEnd(const char* complete, const char* limit)
+    {
+        const std::string_view last(complete, static_cast<std::size_t>(limit - complete));
+        if (IsMarker(last, last.size(), kEndData)) {
+            EndBlock(pos_);
+            return;
+        }
+        if (!last.empty())
+            ++dataLines_;
+        pipeline_.Finish(static_cast<std::size_t>(limit - batch_->bytes.get()), Verifying());
+    }
+
+    // The end marker stands behind the block's lines, at `length` in the batch.
+    void EndBlock(std::size_t length)
+    {
+        markers_.end = markers_.begin + 1 + dataLines_;
+        pipeline_.Finish(length, Verifying());
+    }
+
+    // The line goes on behind what has been read: a full batch is handed on
+    // up to its last whole record, one holding less than a record grows.
+    void ReadOn()
+    {
+        if (batch_->used == batch_->capacity && cut_ > 0)
+            HandOn();
+        if (batch_->used == batch_->capacity)
+            batch_->Reserve(batch_->capacity * 2);
+        const std::size_t n = source_.Read(batch_->bytes.get() + batch_->used, batch_->capacity - batch_->used);
+        batch_->used += n;
+        sourceDone_ = n == 0;
+    }
+
+    void HandOn()
+    {
+        const std::uint64_t linesHandedOn = dataLines_ - lineInRecord_;
+        const std::uint64_t records = fieldsPerRecord_ == 0 ? 0 : linesHandedOn / fieldsPerRecord_;
+        // With nothing (more) to verify the bytes are let go.
+        pipeline_.Submit(cut_, Verifying(), records + 1, markers_.begin + 1 + linesHandedOn);
+        batch_ = &pipeline_.Current();
+        pos_ -= cut_;
+        cut_ = 0;
+    }
+
+    bool Verifying() const { return fieldsPerRecord_ != 0 && !firstFault_; }
+
+    LineReader& reader_;
+    ByteSource& source_;
+    BatchPipeline& pipeline_;
+    const std::uint64_t fieldsPerRecord_;
+    const std::optional<ExtractError>& firstFault_;
+    Markers markers_;
+    std::uint64_t dataLines_ = 0; // lines of the block read so far
+    // The batch being filled.
+    RecordBatch* batch_ = nullptr;
+    bool sourceDone_ = false;
+    std::size_t pos_ = 0;            // start of the next line in the batch
+    std::size_t cut_ = 0;            // end of the last whole record in the batch
+    std::uint64_t lineInRecord_ = 0; // place of the next line in its record
+};
+
 } // namespace
 
 VerificationRun::VerificationRun(std::string extractFile, std::unique_ptr<ByteSource> source,
@@ -107,7 +328,8 @@ void VerificationRun::ReadFormSegment()
     const std::string titleAsRead = UpperCaseAscii(title.substr(0, kLongestQuote + 1));
     const int index = FindFormIndex(titleAsRead);
     if (index < 0)
-        throw ExtractError(ExtractFault::FormUnknown, FormNotFoundMessage(titleAsRead, extractFile_));
+        throw ExtractError(ExtractFault::FormUnknown, FormNotFoundMessage(titleAsRead, extractFile_), std::nullopt,
+                           FormNotFoundQuotedSpan(titleAsRead));
     formName_ = titleAsRead;
     formIndex_ = index;
     fields_.clear();
@@ -144,13 +366,13 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
 {
     if (!keyRead_)
         throw std::logic_error("VerifyDataBlock before ReadKeySegment");
-    if (dataRead_)
+    if (dataRead_ || !reader_)
         throw std::logic_error("VerifyDataBlock called twice on one load");
     dataRead_ = true;
 
-    std::uint64_t k = 0;
+    std::uint64_t fieldsPerRecord = 0;
     for (const char flag : keyFlags_)
-        k += flag == '1' ? 1 : 0;
+        fieldsPerRecord += flag == '1' ? 1 : 0;
 
     BatchContext context;
     context.fields = &fields_;
@@ -176,150 +398,51 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
                 firstFault.emplace(fault);
         }
     };
-    int workers = settings.workerThreads;
-    if (workers < 0) {
-        const unsigned processors = std::thread::hardware_concurrency();
-        workers = processors > 1 ? static_cast<int>(processors) : 0;
-    }
-    BatchPipeline pipeline(context, static_cast<unsigned>(workers), chunkSize_, deliver);
-
-    Markers markers;
-    // Reads the data block from the line behind the start marker up to the
-    // end marker or the end of the text, handing whole records to the
-    // pipeline; counts the block's lines.
-    std::uint64_t dataLines = 0;
-    const auto scanBlock = [&]() -> bool {
-        const LineReader::Remainder rest = reader_->TakeRemainder();
-        bool sourceDone = rest.sourceDone || rest.textEnded;
-        RecordBatch* batch = &pipeline.Current();
-        batch->Reserve(rest.bytes.size());
-        std::copy(rest.bytes.begin(), rest.bytes.end(), batch->bytes.get());
-        batch->used = rest.bytes.size();
-        batch->firstLine = markers.begin + 1;
-        batch->firstRecord = 1;
-        std::size_t pos = 0;   // start of the next line in the batch
-        std::size_t cut = 0;   // end of the last whole record in the batch
-        std::uint64_t j = 0;   // place of the next line in its record
-        const auto handOn = [&](std::size_t length) {
-            const std::uint64_t records = k == 0 ? 0 : (dataLines - j) / k;
-            // With nothing (more) to verify the bytes are let go.
-            pipeline.Submit(length, k != 0 && !firstFault, records + 1, markers.begin + 1 + dataLines - j);
-            batch = &pipeline.Current();
-            pos -= cut;
-            cut = 0;
-        };
-        const auto verifying = [&] { return k != 0 && !firstFault; };
-        for (;;) {
-            const char* const base = batch->bytes.get();
-            const char* const from = base + pos;
-            const char* const stop = base + batch->used;
-            // The text ends at a NUL, or where the source ends.
-            const char* const nul = static_cast<const char*>(std::memchr(from, '\0', static_cast<std::size_t>(stop - from)));
-            const char* const limit = nul ? nul : stop;
-            const bool textEnds = nul || sourceDone;
-            // The whole lines read: up to the last line end that is decided
-            // (a CR at the end of what was read may yet be followed by LF).
-            const char* complete = limit;
-            while (complete != from && complete[-1] != '\n' && complete[-1] != '\r')
-                --complete;
-            if (!textEnds && complete == stop && complete != from && complete[-1] == '\r') {
-                --complete;
-                while (complete != from && complete[-1] != '\n' && complete[-1] != '\r')
-                    --complete;
-            }
-            if (const char* marker = FindEndMarker(from, complete)) {
-                dataLines += CountLineEnds(from, marker);
-                markers.end = markers.begin + 1 + dataLines;
-                pipeline.Finish(static_cast<std::size_t>(marker - base), verifying());
-                return true;
-            }
-            const std::size_t lines = CountLineEnds(from, complete);
-            dataLines += lines;
-            pos = static_cast<std::size_t>(complete - base);
-            if (!verifying()) {
-                cut = pos;
-            } else if (j + lines >= k) {
-                // Records were completed: the batch may be cut behind the last.
-                j = (j + lines) % k;
-                cut = static_cast<std::size_t>(StartOfLastLines(from, complete, j) - base);
-            } else {
-                j += lines;
-            }
-            if (textEnds) {
-                // What is left up to the end of the text is the last line.
-                const std::string_view last(complete, static_cast<std::size_t>(limit - complete));
-                if (IsMarker(last, last.size(), kEndData)) {
-                    markers.end = markers.begin + 1 + dataLines;
-                    pipeline.Finish(pos, verifying());
-                    return true;
-                }
-                if (!last.empty())
-                    ++dataLines;
-                pipeline.Finish(static_cast<std::size_t>(limit - base), verifying());
-                return false;
-            }
-            // The line goes on behind what has been read.
-            if (batch->used == batch->capacity && cut > 0)
-                handOn(cut);
-            if (batch->used == batch->capacity)
-                batch->Reserve(batch->capacity * 2); // a record larger than the batch
-            const std::size_t n = source_->Read(batch->bytes.get() + batch->used, batch->capacity - batch->used);
-            batch->used += n;
-            sourceDone = n == 0;
-        }
-    };
+    BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
+    DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, firstFault);
 
     try {
         // Lines 1 and 2 were read at load; they cannot be markers once the
         // segments passed, but the search starts at line 1 all the same.
         if (line1_)
-            markers.See(line1_->start, line1_->length, 1);
+            scanner.SeeLine(line1_->start, line1_->length, 1);
         if (line2_)
-            markers.See(line2_->start, line2_->length, 2);
-        std::string_view line;
-        std::uint64_t length = 0;
+            scanner.SeeLine(line2_->start, line2_->length, 2);
         if (onFault) {
             // Layout first, so that every reported value belongs to a valid block.
-            reader_->Rewind();
-            while (reader_->NextPrefix(line, length) && !markers.See(line, length, reader_->LineNumber())) {
-            }
-        } else {
-            // Up to the first marker, then the data block if that was the start
-            // marker, else on to the start marker (an end marker before it).
-            while (markers.begin == 0 && reader_->NextPrefix(line, length))
-                if (markers.See(line, length, reader_->LineNumber()))
-                    break;
-            if (markers.begin != 0 && markers.end == 0)
-                scanBlock();
+            scanner.FindMarkers();
+        } else if (scanner.FindBegin()) {
+            scanner.ScanBlock();
         }
-
-        if (markers.begin == 0)
-            throw ExtractError(ExtractFault::BeginNotFound, BeginDataNotFoundMessage(extractFile_));
-        if (markers.end == 0)
-            throw ExtractError(ExtractFault::EndNotFound, EndDataNotFoundMessage(extractFile_));
-        if (markers.end < markers.begin)
-            throw ExtractError(ExtractFault::EndBeforeBegin, EndPrecedesBeginMessage(extractFile_));
-        if (k == 0)
-            throw ExtractError(ExtractFault::NoFieldsSelected, NoFieldsSelectedMessage(extractFile_));
-        const std::uint64_t n = markers.end - markers.begin - 1;
-        if (n % k != 0)
-            throw ExtractError(ExtractFault::FieldAllocation, FieldAllocationMessage(k, n, extractFile_));
+        const std::uint64_t records = scanner.CheckLayout(extractFile_);
         if (firstFault)
             throw *firstFault;
-
         if (onFault) {
-            reader_->Rewind();
-            while (reader_->LineNumber() < markers.begin && reader_->NextPrefix(line, length)) {
-            }
-            scanBlock();
+            scanner.SkipToBlock();
+            scanner.ScanBlock();
         }
         source_->CheckUnchanged();
-        return n / k;
+        return records;
     } catch (const SourceChanged&) {
         throw ExtractError(ExtractFault::ReadError, ExtractChangedMessage(extractFile_));
     } catch (const ReadFailure&) {
         throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
     }
+}
+
+std::vector<std::string> VerificationRun::ExtractLines() const
+{
+    std::vector<std::string> lines;
+    for (const auto* line : {&line1_, &line2_})
+        if (*line)
+            lines.push_back((*line)->start);
+    return lines;
+}
+
+void VerificationRun::CloseExtract() noexcept
+{
+    reader_.reset();
+    source_.reset();
 }
 
 void ImportLineSink::AddImportLines(std::string_view linesWithCrLf)

@@ -60,12 +60,12 @@ public:
     // Loads the extract named by `extractFile`: opens it and reads lines 1 and
     // 2. Throws ExtractError (CannotOpen) with "Cannot open file ..." and the
     // system's reason.
-    static VerificationRun LoadFile(const std::string& extractFile,
+    [[nodiscard]] static VerificationRun LoadFile(const std::string& extractFile,
                                     std::size_t chunkSize = LineReader::kDefaultChunk);
     // The same for an extract held in memory; `extractFile` is the name quoted
     // in messages. Never fails. The extract is read, and its records handed
     // to the workers, in pieces of `chunkSize` bytes.
-    static VerificationRun LoadText(const std::string& extractFile, std::string text,
+    [[nodiscard]] static VerificationRun LoadText(const std::string& extractFile, std::string text,
                                     std::size_t chunkSize = LineReader::kDefaultChunk);
 
     VerificationRun(VerificationRun&&) noexcept;
@@ -73,22 +73,29 @@ public:
     ~VerificationRun();
 
     // Reads line 1: the form it names becomes the run's form. Throws
-    // ExtractError with M1 or M2.
+    // ExtractError: FormNotFound, FormUnknown.
     void ReadFormSegment();
-    // Reads line 2 against itself and the form. Throws ExtractError with M3 to
-    // M6; std::logic_error when ReadFormSegment has not succeeded.
+    // Reads line 2 against itself and the form. Throws ExtractError:
+    // KeyNotFound, BadKey, KeyChecksum, KeyFormChecksum; std::logic_error when
+    // ReadFormSegment has not succeeded.
     void ReadKeySegment();
     // Checks the data block's layout, then every supplied value by its field's
     // type code, and hands each record's import line to `sink`. Returns the
-    // number of records. Throws ExtractError: M7 to M11 for the layout, M12
-    // for the first rejected value (the layout is always decided first), or
-    // ReadError; std::logic_error when ReadKeySegment has not succeeded.
+    // number of records. Throws ExtractError: a layout fault (BeginNotFound to
+    // FieldAllocation), else BadValue for the first rejected value (the layout
+    // is always decided first), or ReadError; std::logic_error when
+    // ReadKeySegment has not succeeded or the data block was read already.
     // Without `onFault` the extract is read once and a failed run may already
     // have handed lines to `sink`, which the caller then discards. With
     // `onFault` the layout is read first; then every rejected value goes to
     // `onFault` and the run goes on, leaving such records out of `sink`.
     std::uint64_t VerifyDataBlock(const VerifySettings& settings, ImportLineSink& sink,
                                   const ValueFaultHandler& onFault = {});
+    // Lines 1 and 2 as read at load (fewer when the extract has fewer lines);
+    // a line longer than the reader's buffer by its first bytes.
+    [[nodiscard]] std::vector<std::string> ExtractLines() const;
+    // Lets the extract go; only the segments' results stay. Never fails.
+    void CloseExtract() noexcept;
 
     const std::string& ExtractFile() const { return extractFile_; }
     // Set by ReadFormSegment: the title as read (upper-cased), its form index

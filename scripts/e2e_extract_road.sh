@@ -14,7 +14,7 @@
 #   CLOSE_HELPER  default BUILD_DIR/tests/gui/x_close_window; without it run 2
 #                 ends the program with a signal and its exit status is not checked
 #   OUT_DIR       screenshots, default BUILD_DIR/screenshots
-# Exit status 0 passed, 1 failed, 77 skipped (no xvfb-run or xdotool).
+# Exit status 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -22,23 +22,46 @@ close_helper=${2:-$build/tests/gui/x_close_window}
 out=${3:-$build/screenshots}
 program=$build/app/OV2021DM
 
-if [ -z "${OV_E2E_IN_XVFB:-}" ]; then
-  for tool in xvfb-run xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
-  done
-  [ -x "$program" ] || { echo "no $program: build the target OV2021DM first" >&2; exit 1; }
-  export OV_E2E_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$build" "$close_helper" "$out"
-fi
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+done
+[ -x "$program" ] || { echo "no $program: build the target OV2021DM first" >&2; exit 1; }
 
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
 pid=
+xvfb_pid=
 cleanup() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The X server of these runs alone: it picks a free display itself and writes
+# its number once it accepts connections, so runs started at the same time
+# never share or race for a display; it does not reset when the last program
+# leaves, so the next start finds it as it was.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 -dpi 96 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 300); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "the X server did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+
+# wait_display: waits until the X server answers, before each program start.
+wait_display() {
+  for _ in $(seq 300); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "the X server on $DISPLAY does not answer" >&2
+  return 1
+}
+
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$work/data dir" "$out"
@@ -50,7 +73,7 @@ shoot() { if command -v import >/dev/null; then import -window "$1" "$out/$2"; f
 # wait_window TITLE_REGEX: prints the id of the first visible window so named.
 wait_window() {
   local id
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
@@ -66,11 +89,11 @@ wait_gone() {
   done
   return 1
 }
-# wait_exit: waits up to ten seconds for the program; sets status to its exit
-# status, or to "running".
+# wait_exit: waits up to thirty seconds for the program; sets status to its
+# exit status, or to "running".
 wait_exit() {
   status=running
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if ! kill -0 "$pid" 2>/dev/null; then
       status=0
       wait "$pid" || status=$?
@@ -86,6 +109,7 @@ settle() { sleep 0.5; }
 # --- 1. A valid extract -------------------------------------------------------
 extract="$work/data dir/nec.txt"
 cp examples/1099-NEC_EXTRACT.txt "$extract"
+wait_display
 "$program" "$extract" &
 pid=$!
 box=$(wait_window '^Data Extract Import Instructions$')
@@ -110,6 +134,7 @@ rm -rf "$XDG_CONFIG_HOME"
 bad="$work/data dir/bad.txt"
 sed 's/^+75\r$/<b>75<\/b>\r/' examples/1099-NEC_EXTRACT.txt >"$bad"
 grep -q '<b>75</b>' "$bad" || fail "run 2: could not make the bad extract"
+wait_display
 "$program" "$bad" &
 pid=$!
 box=$(wait_window '^Orvane Data Merge Module $')

@@ -1,10 +1,12 @@
 #include "template/template_window.h"
 
+#include "platform/platform_error.h"
 #include "template/text_printer.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
 #include "ui/wait_cursor.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -29,11 +31,6 @@ const QString kProposedName = QStringLiteral("%1 TEMPLATE.txt");
 const QString kSaveFilter = QStringLiteral("Text Files|*.txt");
 const QString kSaveDefaultExt = QStringLiteral("txt");
 const QString kJobName = QStringLiteral("%1 DATA EXTRACT TEMPLATE");
-
-std::string CannotCreateFile(const QString& path, const QString& reason)
-{
-    return "Cannot create file \"" + ui::FromQString(path) + "\". " + ui::FromQString(reason);
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left)
 {
@@ -161,11 +158,15 @@ void TfmTemplate::bSaveClick()
     QSaveFile file(SaveDialog.FileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(CannotCreateFile(SaveDialog.FileName, file.errorString()));
+        throw PlatformError(PlatformFault::CannotCreateFile,
+                            CannotCreateFileMessage(QFile::encodeName(SaveDialog.FileName).toStdString(),
+                                                    file.errorString().toStdString()));
 }
 
 void TfmTemplate::bPrintClick()
 {
+    // The hourglass while the dialog is prepared; the dialog itself shows the
+    // normal cursor (ui/dialogs.cpp).
     bool confirmed = false;
     {
         const ui::TWaitCursor wait;

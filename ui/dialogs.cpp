@@ -3,9 +3,12 @@
 #include "ui/top_most_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 
 namespace ov::ui {
 
@@ -33,14 +36,42 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, const QString& title, QString& 
     fileDialog.setAcceptMode(mode);
     fileDialog.setFileMode(QFileDialog::AnyFile);
     fileDialog.setNameFilters(QtNameFilters(filter));
-    fileDialog.setDefaultSuffix(defaultExt);
+    // An open dialog settles the typed name itself (OpenedFileName): Qt's
+    // default suffix would be added to the name of an existing file too.
+    if (mode == QFileDialog::AcceptSave)
+        fileDialog.setDefaultSuffix(defaultExt);
     fileDialog.setOption(QFileDialog::DontConfirmOverwrite, !overwritePrompt);
     if (!fileName.isEmpty())
         fileDialog.selectFile(fileName);
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;
     fileName = fileDialog.selectedFiles().constFirst();
+    if (mode == QFileDialog::AcceptOpen)
+        fileName = OpenedFileName(fileName, defaultExt);
     return true;
+}
+
+// A run of this many characters without a blank may be broken anywhere.
+constexpr qsizetype kLongestUnbrokenRun = 80;
+
+// `text` with an invisible break opportunity (a zero-width space) in every
+// kLongestUnbrokenRun characters of a run without blanks: a box wraps plain
+// text only at blanks, and a long value would make it wider than the screen.
+QString BreakableText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kLongestUnbrokenRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
 }
 
 } // namespace
@@ -65,6 +96,22 @@ QStringList QtNameFilters(const QString& filter)
     return result;
 }
 
+QString OpenedFileName(const QString& typed, const QString& defaultExt)
+{
+    if (QFileInfo::exists(typed))
+        return typed;
+    const QFileInfo info(typed);
+    const QString name = info.suffix().isEmpty() && !defaultExt.isEmpty()
+                             ? info.fileName() + QLatin1Char('.') + defaultExt
+                             : info.fileName();
+    const QDir folder = info.dir();
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder.filePath(entry);
+    return folder.filePath(name);
+}
+
 bool TTopMostOpenDialog::Execute(QWidget* parent)
 {
     return Dialogs().RunOpenDialog(*this, parent);
@@ -86,7 +133,7 @@ QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget* parent, const QStri
                                                     QMessageBox::StandardButtons buttons)
 {
     // Messages quote file names and customer data: never read them as markup.
-    QMessageBox box(icon, caption, text, buttons, ActiveWindowOr(parent));
+    QMessageBox box(icon, caption, BreakableText(text), buttons, ActiveWindowOr(parent));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     const int answer = box.exec();
@@ -109,6 +156,10 @@ bool TQtDialogs::RunPrinterSetupDialog(TTopMostPrinterSetupDialog&, QPrinter& pr
                                        QWidget* parent)
 {
     QPrintDialog printDialog(&printer, ActiveWindowOr(parent));
+    // The caller's hourglass covers the preparation only: the open dialog
+    // waits for the user and shows the normal cursor.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     return printDialog.exec() == QDialog::Accepted;
 }
 

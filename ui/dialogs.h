@@ -26,11 +26,11 @@ public:
                                                     QMessageBox::StandardButtons buttons) = 0;
     // Modal file dialogs; true when the user confirmed, with dialog.FileName
     // set to the chosen full path.
-    virtual bool RunOpenDialog(TTopMostOpenDialog& dialog, QWidget* parent) = 0;
-    virtual bool RunSaveDialog(TTopMostSaveDialog& dialog, QWidget* parent) = 0;
+    [[nodiscard]] virtual bool RunOpenDialog(TTopMostOpenDialog& dialog, QWidget* parent) = 0;
+    [[nodiscard]] virtual bool RunSaveDialog(TTopMostSaveDialog& dialog, QWidget* parent) = 0;
     // The modal printer set-up dialog for `printer`; true when the user confirmed.
-    virtual bool RunPrinterSetupDialog(TTopMostPrinterSetupDialog& dialog, QPrinter& printer,
-                                       QWidget* parent) = 0;
+    [[nodiscard]] virtual bool RunPrinterSetupDialog(TTopMostPrinterSetupDialog& dialog, QPrinter& printer,
+                                                     QWidget* parent) = 0;
     // The system's default beep.
     virtual void Beep() = 0;
 };

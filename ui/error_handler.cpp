@@ -3,7 +3,13 @@
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
 
+#include "extract/extract_error.h"
+#include "extract/extract_messages.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace ov::ui {
 
@@ -29,32 +35,39 @@ const std::string& ApplicationTitle()
 
 std::string ProgramFileName()
 {
-    return FromQString(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-}
-
-std::string FormatErrorText(std::string_view message)
-{
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
+    return QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()).toStdString();
 }
 
 void HandleCurrentException() noexcept
 {
     std::string message;
+    std::optional<TextSpan> quoted;
     try {
         throw;
     } catch (const ESilentCancel&) {
         return;
+    } catch (const ExtractError& error) {
+        message = error.what();
+        quoted = error.quotedSpan();
     } catch (const std::exception& error) {
         message = error.what();
     } catch (...) {
         message = "Unknown error";
     }
     try {
-        MessageDlg(ToQString(FormatErrorText(message)), ToQString(ApplicationTitle()),
-                   QMessageBox::Critical, QMessageBox::Ok);
+        const std::string text = ErrorBoxText(message);
+        QString shown;
+        if (quoted && quoted->offset + quoted->length <= message.size()) {
+            // The extract's bytes may be in another character set than the
+            // file names and the system's text around them.
+            const std::string_view all(text);
+            shown = DisplayText(all.substr(0, quoted->offset))
+                    + DisplayText(all.substr(quoted->offset, quoted->length))
+                    + DisplayText(all.substr(quoted->offset + quoted->length));
+        } else {
+            shown = DisplayText(text);
+        }
+        MessageDlg(shown, ToQString(ApplicationTitle()), QMessageBox::Critical, QMessageBox::Ok);
     } catch (...) {
         // The box itself failed; there is nobody left to tell.
     }

@@ -27,13 +27,10 @@ const std::string& ApplicationTitle();
 // The running program's file name, without its folder ("OV2021DM").
 std::string ProgramFileName();
 
-// The error box's text for `message`: the message, followed by a full stop
-// when it is not empty and its last character's code is above 46 (the code
-// of the full stop).
-std::string FormatErrorText(std::string_view message);
-
 // Shows the exception being handled in the error box (nothing for a silent
-// cancel). Call only inside a catch block.
+// cancel), its message as ErrorBoxText makes it; the extract's bytes that an
+// ExtractError quotes are decoded for display apart from the rest. Call only
+// inside a catch block.
 void HandleCurrentException() noexcept;
 
 // Runs `handler`; an exception leaving it goes to the error box.

@@ -1,9 +1,11 @@
-// The bridge between the core's single-byte texts and Qt's strings. Every
-// byte maps to the character of the same code and back, so texts pass
-// through the windows unchanged.
+// The bridge between the core's single-byte texts and Qt's strings. Texts
+// that only pass through the windows (labels, titles, form names) map byte
+// for byte to the characters of the same code and back; texts shown to the
+// user (messages quoting file names and values) are decoded for display.
 #pragma once
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <string>
 #include <string_view>
@@ -22,6 +24,16 @@ inline std::string FromQString(const QString& s)
 {
     const QByteArray bytes = s.toLatin1();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Bytes as shown to the user: UTF-8 when they are valid UTF-8 (file names
+// as a file manager shows them, values written in UTF-8), otherwise each
+// byte as the ISO 8859-1 character of its code, so nothing is lost.
+inline QString DisplayText(std::string_view bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return utf8.hasError() ? ToQString(bytes) : text;
 }
 
 } // namespace ov::ui

@@ -17,15 +17,22 @@ namespace ov::ui {
 // once; "*.*" becomes "*" so that names without a dot are listed too.
 QStringList QtNameFilters(const QString& filter);
 
+// The file that a name typed into an open dialog stands for: the name as
+// typed when a file or folder of that name exists; otherwise, with
+// `defaultExt` added when the name has no extension, the existing file of
+// that name in its folder with its capitals ignored (the first by name when
+// several differ in capitals only); otherwise that name.
+QString OpenedFileName(const QString& typed, const QString& defaultExt);
+
 class TTopMostOpenDialog {
 public:
     QString Title;
     QString FileName;   // the chosen full path after a confirmed run
     QString Filter;     // "Description|pattern|..."
-    QString DefaultExt; // appended when the typed name has no extension
+    QString DefaultExt; // completes a typed name as OpenedFileName says
 
     // Runs the dialog; true when the user confirmed a file.
-    bool Execute(QWidget* parent);
+    [[nodiscard]] bool Execute(QWidget* parent);
 };
 
 class TTopMostSaveDialog {
@@ -37,13 +44,13 @@ public:
     bool OverwritePrompt = true; // ask before replacing an existing file
 
     // Runs the dialog; true when the user confirmed a file.
-    bool Execute(QWidget* parent);
+    [[nodiscard]] bool Execute(QWidget* parent);
 };
 
 class TTopMostPrinterSetupDialog {
 public:
     // Lets the user choose and set up `printer`; true when he confirmed.
-    bool Execute(QPrinter& printer, QWidget* parent);
+    [[nodiscard]] bool Execute(QPrinter& printer, QWidget* parent);
 };
 
 } // namespace ov::ui

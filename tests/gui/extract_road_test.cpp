@@ -193,6 +193,12 @@ private slots:
     void waitCursorIsGoneWhenBoxShows();
     void markupInMessageIsShownAsPlainText();
     void fileNameBeyondLatin1Opens();
+    void fileNameBeyondAsciiShownInEveryBox_data();
+    void fileNameBeyondAsciiShownInEveryBox();
+    void quotedValueShownInItsOwnCharacterSet_data();
+    void quotedValueShownInItsOwnCharacterSet();
+    void exitStatusFollowsTheCommandLineExtract_data();
+    void exitStatusFollowsTheCommandLineExtract();
     void droppedFileStartsButtonRun();
     void dropOfOtherThanOneFileIsRefused_data();
     void dropOfOtherThanOneFileIsRefused();
@@ -262,7 +268,7 @@ void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
     QCOMPARE((*Form1->ExtractLines)[1], std::string("KEY 0281000000100000000100000000000"));
     QCOMPARE(Form1->FormName, std::string("1099-NEC"));
     QCOMPARE(Form1->KeyFlags, std::string("1000000100000000100000000000"));
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{2});
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{2});
     QCOMPARE(Form1->TinTypeIndex, kNecTinTypeRow);
     QCOMPARE(Form1->RecordValues->size(), std::size_t{28});
     QCOMPARE((*Form1->RecordValues)[kNecTinTypeRow], std::string("N/A"));
@@ -495,7 +501,7 @@ void ExtractRoadTest::cancelledOpenDialogChangesNothing()
     QCOMPARE(ui::ToQString(Form1->ExtractFile), extract);
     QCOMPARE(Form1->coForm->currentText(), QStringLiteral("1099-NEC"));
     QCOMPARE(TickedRows(), kNecTicks);
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{2});
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{2});
     QVERIFY(!QFile::exists(ImportPathOf(extract)));
 }
 
@@ -593,7 +599,7 @@ void ExtractRoadTest::twoButtonRunsInARow()
     QCOMPARE(Form1->coForm->currentText(), QStringLiteral("1098-E"));
     QCOMPARE(Form1->FieldCount(), 19);
     QCOMPARE(TickedRows(), (QList<int>{0, 11, 14}));
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{1});
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{1});
     QCOMPARE(Form1->TinTypeIndex, 10);
 }
 
@@ -616,9 +622,7 @@ void ExtractRoadTest::badValueSelectsItsRowAndKeepsEarlierRecords()
     QCOMPARE(Form1->TypeStatus->text(), HintOf('u'));
     QCOMPARE(TickedRows(), kNecTicks);
     // The records before the failing one were verified; none is written.
-    QCOMPARE(Form1->ImportLines->size(), std::size_t{1});
-    QCOMPARE(QByteArray::fromStdString((*Form1->ImportLines)[0]) + "\r\n",
-             kNecImport.left(kNecImport.indexOf('\n') + 1));
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{1});
     QVERIFY(!QFile::exists(ImportPathOf(path)));
 }
 
@@ -679,6 +683,92 @@ void ExtractRoadTest::fileNameBeyondLatin1Opens()
     QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
     QCOMPARE(FDialogs->Messages[0].caption, kSummaryCaption);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
+}
+
+void ExtractRoadTest::fileNameBeyondAsciiShownInEveryBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Latin letters") << QStringLiteral("Relev\u00E9 f\u00E9vrier.txt");
+    QTest::newRow("Cyrillic") << QStringLiteral("\u041E\u0442\u0447\u0451\u0442.txt");
+}
+
+void ExtractRoadTest::fileNameBeyondAsciiShownInEveryBox()
+{
+    // Each box names the file as the file manager shows it, so that the user
+    // finds the file the instructions name.
+    QFETCH(QString, name);
+    const QString folder = FDir->filePath(QStringLiteral("donn\u00E9es"));
+    const QString extract = WriteExtract(folder + QLatin1Char('/') + name, kNec);
+    const QString missing = folder + QStringLiteral("/manquant \u00E9t\u00E9.txt");
+    StartProgram({QFile::encodeName(missing).toStdString()});
+    ButtonRun(extract, QMessageBox::Yes);
+    const QString bad = WriteExtract(folder + QStringLiteral("/bad ") + name, Replaced(kNec, "+75", "7.5.0"));
+    ButtonRun(bad, QMessageBox::Yes);
+
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{4});
+    QCOMPARE(Lines(FDialogs->Messages[0].text).value(2), missing);
+    QCOMPARE(Lines(FDialogs->Messages[1].text).value(0), QStringLiteral("EXTRACT: ") + extract);
+    const QStringList instructions = Lines(FDialogs->Messages[2].text);
+    QCOMPARE(instructions.value(0), QStringLiteral("Data Extract \"") + name + QStringLiteral("\" has been saved as"));
+    QCOMPARE(instructions.value(2), QStringLiteral("FILE:  2021DM_") + name);
+    QCOMPARE(instructions.value(3), QStringLiteral("FOLDER:  ") + folder + QLatin1Char('/'));
+    QCOMPARE(Lines(FDialogs->Messages[3].text).value(0), QStringLiteral("EXTRACT = ") + bad);
+    // The file the instructions name is there.
+    QCOMPARE(FileBytes(folder + QStringLiteral("/2021DM_") + name), std::optional<QByteArray>(kNecImport));
+}
+
+void ExtractRoadTest::quotedValueShownInItsOwnCharacterSet_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Latin-1") << QByteArray("9\xE9") << QStringLiteral("9\u00E9");
+    QTest::newRow("UTF-8") << QByteArray("9\xC3\xA9") << QStringLiteral("9\u00E9");
+    QTest::newRow("neither") << QByteArray("9\xC3") << QStringLiteral("9\u00C3");
+}
+
+void ExtractRoadTest::quotedValueShownInItsOwnCharacterSet()
+{
+    // A value written in UTF-8 shows as such, any other as Latin-1, beside a
+    // file name in UTF-8 that shows right either way.
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    const QString extract = WriteExtract(QStringLiteral("Relev\u00E9.txt"), Replaced(kNec, "+75", value));
+    StartProgram({QFile::encodeName(extract).toStdString()});
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    const QStringList lines = Lines(FDialogs->Messages[0].text);
+    QCOMPARE(lines.value(0), QStringLiteral("EXTRACT = ") + extract);
+    QCOMPARE(lines.value(3), QStringLiteral("Destination field \"Nonemployee compensation\" maps to an invalid "
+                                            "currency value \"") + shown + QStringLiteral("\""));
+}
+
+void ExtractRoadTest::exitStatusFollowsTheCommandLineExtract_data()
+{
+    QTest::addColumn<bool>("sameExtract");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("same extract written") << true << int(QMessageBox::Yes) << false;
+    QTest::newRow("same extract not written") << true << int(QMessageBox::No) << true;
+    QTest::newRow("another extract written") << false << int(QMessageBox::Yes) << true;
+}
+
+void ExtractRoadTest::exitStatusFollowsTheCommandLineExtract()
+{
+    // The calling application learns whether the import file of the extract
+    // it named was written before the program ended.
+    QFETCH(bool, sameExtract);
+    QFETCH(int, answer);
+    QFETCH(bool, failed);
+    const QString path = WriteExtract(QStringLiteral("nec.txt"), Replaced(kNec, "+75", "7.5.0"));
+    StartProgram({QFile::encodeName(path).toStdString()});
+    QVERIFY(Form1->CommandLineRunFailed());
+
+    // The user mends the extract (or picks another) and converts it with the button.
+    const QString other = WriteExtract(QStringLiteral("other/nec.txt"), kNec);
+    WriteExtract(QStringLiteral("nec.txt"), kNec);
+    ButtonRun(sameExtract ? path : other, QMessageBox::StandardButton(answer));
+    QCOMPARE(FDialogs->Messages.size(), std::size_t(answer == QMessageBox::Yes ? 3 : 2));
+    QCOMPARE(Form1->CommandLineRunFailed(), failed);
+    QCOMPARE(FileBytes(ImportPathOf(path)).has_value(), !failed);
 }
 
 void ExtractRoadTest::droppedFileStartsButtonRun()

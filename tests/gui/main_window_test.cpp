@@ -153,7 +153,8 @@ void MainWindowTest::startsEmptyWithFormsOffered()
     QVERIFY(Form1->bVerify->isEnabled());
     QCOMPARE(Form1->bDisplay->text(), QStringLiteral("&Display Template"));
     QCOMPARE(Form1->bVerify->text(), QStringLiteral("&Verify an Extract"));
-    QVERIFY(Form1->ExtractLines && Form1->RecordValues && Form1->ImportLines);
+    QVERIFY(Form1->ExtractLines && Form1->RecordValues);
+    QCOMPARE(Form1->ImportLineCount, std::uint64_t{0});
     QVERIFY(fmTemplate != nullptr && !fmTemplate->isVisible());
 }
 

@@ -79,6 +79,7 @@ private slots:
     void saveReplacesExistingFile();
     void saveKeepsBytesAsTheyAre();
     void cancelledSaveWritesNothing();
+    void failedSaveShowsErrorAndWindowStays_data();
     void failedSaveShowsErrorAndWindowStays();
     void saveFromDisplayedTemplate();
     void printNamesJobAndUsesTextAreaFont();
@@ -86,6 +87,7 @@ private slots:
     void tooWideLineContinuesOnNextLine();
     void cancelledPrinterSetupPrintsNothing();
     void failedPrinterOutputShowsError();
+    void printerSetupDialogShowsNormalCursor();
 
 private:
     void ShowWith(const std::vector<std::string>& lines)
@@ -236,10 +238,20 @@ void TemplateWindowTest::cancelledSaveWritesNothing()
     QVERIFY(fmTemplate->isVisible());
 }
 
+void TemplateWindowTest::failedSaveShowsErrorAndWindowStays_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("ASCII") << QStringLiteral("missing folder");
+    QTest::newRow("Latin letters beyond ASCII") << QStringLiteral("Relev\u00E9 f\u00E9vrier");
+    QTest::newRow("Cyrillic") << QStringLiteral("\u041E\u0442\u0447\u0451\u0442");
+}
+
 void TemplateWindowTest::failedSaveShowsErrorAndWindowStays()
 {
+    // The folder's name shows as the file manager shows it.
+    QFETCH(QString, folder);
     test::FakeDialogs dialogs;
-    dialogs.SaveAnswer = Path("missing folder/FORM W-2 TEMPLATE.txt");
+    dialogs.SaveAnswer = FDir->filePath(folder + QStringLiteral("/FORM W-2 TEMPLATE.txt"));
     ShowWith(Document("W-2", {0}));
     QTest::mouseClick(fmTemplate->bSave, Qt::LeftButton);
     QCOMPARE(dialogs.Messages.size(), std::size_t{1});
@@ -389,6 +401,28 @@ void TemplateWindowTest::failedPrinterOutputShowsError()
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(fmTemplate->isVisible());
     QVERIFY(!fmTemplate->Printer.isValid() || fmTemplate->Printer.printerState() != QPrinter::Active);
+}
+
+void TemplateWindowTest::printerSetupDialogShowsNormalCursor()
+{
+    // The real dialog: the hourglass of its preparation must not stay over it
+    // while it waits for the user.
+    ShowWith(Document("W-2", {0}));
+    bool dialogShown = false;
+    Qt::CursorShape shape = Qt::WaitCursor;
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (dialog == nullptr || modal == fmTemplate)
+            return;
+        dialogShown = true;
+        const QCursor* cursor = QApplication::overrideCursor();
+        shape = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+        dialog->reject();
+    });
+    QTest::mouseClick(fmTemplate->bPrint, Qt::LeftButton);
+    QVERIFY(dialogShown);
+    QVERIFY2(shape != Qt::WaitCursor, "the hourglass covers the open dialog");
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(TemplateWindowTest)

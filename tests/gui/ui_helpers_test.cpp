@@ -2,6 +2,8 @@
 #include "fake_dialogs.h"
 #include "gui_test_util.h"
 
+#include "extract/extract_error.h"
+#include "extract/extract_messages.h"
 #include "ui/auto_size.h"
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"
@@ -11,7 +13,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,7 +45,10 @@ class UiHelpersTest : public QObject {
 private slots:
     void initTestCase() { ui::SetApplicationTitle(kTitle); }
 
-    void errorTextGetsFullStopByLastCharacter();
+    void errorBoxGetsFullStopByLastCharacter();
+    void errorBoxDecodesFileNameAndValueEachOnItsOwn_data();
+    void errorBoxDecodesFileNameAndValueEachOnItsOwn();
+    void longUnbrokenValueKeepsBoxWithinScreen();
     void guardedShowsErrorInStopBox();
     void silentCancelShowsNothing();
     void errorEscapingAnEventIsShown();
@@ -56,13 +63,16 @@ private slots:
     void filtersBecomeQtNameFilters();
     void saveDialogCarriesItsSettings();
     void cancelledSaveDialogReportsNoFile();
+    void openDialogSettlesTypedName();
+    void openDialogTakesExistingFileForNameWithoutExtension_data();
+    void openDialogTakesExistingFileForNameWithoutExtension();
 };
 
-void UiHelpersTest::errorTextGetsFullStopByLastCharacter()
+void UiHelpersTest::errorBoxGetsFullStopByLastCharacter()
 {
     struct Case {
         const char* message;
-        const char* shown;
+        QString shown;
     };
     const Case cases[] = {
         {"Bad value", "Bad value."},
@@ -79,10 +89,75 @@ void UiHelpersTest::errorTextGetsFullStopByLastCharacter()
         {"dash-", "dash-"},
         {"(paren)", "(paren)"},
         {"", ""},
-        {"caf\xE9", "caf\xE9."},                  // a byte above 127 counts by its code
+        {"caf\xE9", QStringLiteral("caf\u00E9.")},  // a byte above 127 counts by its code
     };
-    for (const Case& c : cases)
-        QVERIFY2(ui::FormatErrorText(c.message) == c.shown, c.message);
+    test::FakeDialogs dialogs;
+    for (const Case& c : cases) {
+        ui::Guarded([&] { throw std::runtime_error(c.message); });
+        QVERIFY2(!dialogs.Messages.empty() && dialogs.Messages.back().text == c.shown, c.message);
+    }
+}
+
+void UiHelpersTest::errorBoxDecodesFileNameAndValueEachOnItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shownPath");
+    QTest::addColumn<QString>("shownValue");
+    const QString releve = QStringLiteral("/data/Relev\u00E9 f\u00E9vrier.txt");
+    QTest::newRow("UTF-8 name, Latin-1 value")
+        << releve.toUtf8() << QByteArray("Caf\xE9") << releve << QStringLiteral("Caf\u00E9");
+    QTest::newRow("UTF-8 name, UTF-8 value")
+        << releve.toUtf8() << QStringLiteral("Zo\u00EB").toUtf8() << releve << QStringLiteral("Zo\u00EB");
+    QTest::newRow("Latin-1 name, UTF-8 value")
+        << releve.toLatin1() << QStringLiteral("Zo\u00EB").toUtf8() << releve << QStringLiteral("Zo\u00EB");
+    QTest::newRow("ASCII name, bytes that are no UTF-8")
+        << QByteArray("/data/nec.txt") << QByteArray("\xC3\x28\xA0") << QStringLiteral("/data/nec.txt")
+        << QStringLiteral("\u00C3(\u00A0");
+}
+
+void UiHelpersTest::errorBoxDecodesFileNameAndValueEachOnItsOwn()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shownPath);
+    QFETCH(QString, shownValue);
+    test::FakeDialogs dialogs;
+    ui::Guarded([&] {
+        ValueFault fault;
+        fault.record = 1;
+        fault.field = 1;
+        fault.value = value.toStdString();
+        throw ExtractError(ExtractFault::BadValue,
+                           BadValueMessage(path.toStdString(), 1, 1, "Last name", "to an invalid name ",
+                                           value.toStdString()),
+                           fault);
+    });
+    QCOMPARE(dialogs.Messages.size(), std::size_t{1});
+    const QStringList lines = dialogs.Messages[0].text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.value(0), QStringLiteral("EXTRACT = ") + shownPath);
+    QCOMPARE(lines.value(3), QStringLiteral("Destination field \"Last name\" maps to an invalid name \"") + shownValue
+                                 + QStringLiteral("\""));
+}
+
+void UiHelpersTest::longUnbrokenValueKeepsBoxWithinScreen()
+{
+    // The real box, as users see it.
+    const QString value(1500, QLatin1Char('X'));
+    const QString text = QStringLiteral("FORM ") + value + QStringLiteral(" not found.\r\n\r\nEXTRACT = /data/x.txt.");
+    int boxWidth = 0;
+    int screenWidth = 0;
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr)
+            return;
+        boxWidth = box->frameGeometry().width();
+        screenWidth = box->screen()->availableGeometry().width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui::MessageDlg(text, QStringLiteral("Caption"), QMessageBox::Critical, QMessageBox::Ok);
+    QVERIFY(screenWidth > 0);
+    QVERIFY2(boxWidth <= screenWidth, qPrintable(QStringLiteral("box %1, screen %2").arg(boxWidth).arg(screenWidth)));
 }
 
 void UiHelpersTest::guardedShowsErrorInStopBox()
@@ -259,7 +334,14 @@ void UiHelpersTest::saveDialogCarriesItsSettings()
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         mode = dialog->acceptMode();
         proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        dialog->selectFile(chosen);
+        // Typed as the user types it: a selection made through the dialog
+        // may yet be replaced by the proposed name while the folder loads.
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(chosen);
         static_cast<QDialog*>(dialog)->accept();
     });
     ui::TTopMostSaveDialog save;
@@ -287,6 +369,74 @@ void UiHelpersTest::cancelledSaveDialogReportsNoFile()
     save.FileName = QStringLiteral("FORM W-2 TEMPLATE.txt");
     QVERIFY(!save.Execute(nullptr));
     QCOMPARE(save.FileName, QStringLiteral("FORM W-2 TEMPLATE.txt"));
+}
+
+void UiHelpersTest::openDialogSettlesTypedName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"nec.txt", "plain", "Report.Txt", "both.txt", "BOTH.TXT"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    struct Case {
+        const char* typed;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"nec.txt", "nec.txt"},       // exists as typed
+        {"nec", "nec.txt"},           // no extension: the default one, its capitals ignored
+        {"NEC", "nec.txt"},
+        {"nec.TXT", "nec.txt"},       // the extension in other capitals
+        {"plain", "plain"},           // a file without extension exists as typed
+        {"report", "Report.Txt"},
+        {"BOTH.TXT", "BOTH.TXT"},     // exists as typed
+        {"Both", "BOTH.TXT"},         // the first by name of two that differ in capitals
+        {"folder", "folder"},         // left for the load to refuse
+        {"missing", "missing.TXT"},   // nothing there: the default extension added
+        {"missing.csv", "missing.csv"},
+    };
+    for (const Case& c : cases) {
+        const QString opened = ui::OpenedFileName(dir.filePath(QLatin1String(c.typed)), QStringLiteral("TXT"));
+        QVERIFY2(opened == dir.filePath(QLatin1String(c.opened)), qPrintable(QLatin1String(c.typed) + " -> " + opened));
+    }
+}
+
+void UiHelpersTest::openDialogTakesExistingFileForNameWithoutExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("no extension") << QStringLiteral("nec");
+    QTest::newRow("extension in capitals") << QStringLiteral("nec.TXT");
+}
+
+void UiHelpersTest::openDialogTakesExistingFileForNameWithoutExtension()
+{
+    // The real dialog, as the user types into it.
+    QFETCH(QString, typed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("nec.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr)
+            return;
+        dialog->setDirectory(dir.path());
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            dialog->reject();
+            return;
+        }
+        edit->setText(typed);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ui::TTopMostOpenDialog open;
+    open.Filter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
+    open.DefaultExt = QStringLiteral("TXT");
+    QVERIFY(open.Execute(nullptr));
+    QCOMPARE(open.FileName, dir.filePath(QStringLiteral("nec.txt")));
 }
 
 int main(int argc, char** argv)

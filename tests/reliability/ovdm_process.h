@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -74,6 +76,13 @@ public:
         env.push_back(nullptr);
 
         pid_ = ::fork();
+        if (pid_ < 0) {
+            // No process: nothing to wait for, and nothing may be signalled
+            // (kill and waitpid take -1 as every process).
+            forkError_ = std::string("fork failed: ") + std::strerror(errno);
+            reaped_ = true;
+            return;
+        }
         if (pid_ != 0)
             return;
         // The child: only async-signal-safe calls from here on.
@@ -125,7 +134,11 @@ public:
         return true;
     }
 
-    void Kill(int signal = SIGKILL) { ::kill(pid_, signal); }
+    void Kill(int signal = SIGKILL)
+    {
+        if (pid_ > 0 && !reaped_)
+            ::kill(pid_, signal);
+    }
 
     // Waits for the end; a run that outlives `limit` is killed and marked as
     // timed out, since no input may make ovdm hang.
@@ -146,7 +159,7 @@ public:
         }
         result_.timedOut = timedOut;
         result_.out = SlurpFile(outFile_);
-        result_.err = SlurpFile(errFile_);
+        result_.err = forkError_.empty() ? SlurpFile(errFile_) : forkError_;
         return result_;
     }
 
@@ -162,6 +175,7 @@ private:
 
     std::string outFile_;
     std::string errFile_;
+    std::string forkError_;
     pid_t pid_ = -1;
     bool reaped_ = false;
     OvdmResult result_;

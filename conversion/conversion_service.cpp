@@ -1,0 +1,177 @@
+#include "conversion/conversion_service.h"
+
+#include "extract/extract_messages.h"
+#include "extract/import_file.h"
+#include "platform/registry_store.h"
+#include "platform/safe_file.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace ov {
+
+void RegistryImportFolder::RecordImportFolder(const std::string& folder)
+{
+    WriteUserRegistryString(kImportKeyPath, kTextDirectoryValue, folder);
+}
+
+bool ExtractFileExists(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+ImportFileSink::ImportFileSink(const std::string& importFile)
+{
+    try {
+        writer_ = std::make_unique<SafeFileWriter>(importFile);
+    } catch (const PlatformError& e) {
+        failure_.emplace(e);
+    }
+}
+
+ImportFileSink::~ImportFileSink() = default;
+
+void ImportFileSink::AddImportLine(std::string_view line)
+{
+    Write(line);
+    Write(kCrLf);
+}
+
+void ImportFileSink::AddImportLines(std::string_view linesWithCrLf)
+{
+    Write(linesWithCrLf);
+}
+
+void ImportFileSink::Commit()
+{
+    if (failure_)
+        throw *failure_;
+    if (!writer_)
+        throw std::logic_error("ImportFileSink committed twice");
+    const std::unique_ptr<SafeFileWriter> writer = std::move(writer_);
+    writer->Commit();
+}
+
+void ImportFileSink::Discard() noexcept
+{
+    if (writer_)
+        writer_->Discard();
+    writer_.reset();
+}
+
+void ImportFileSink::Write(std::string_view bytes)
+{
+    if (failure_)
+        return;
+    try {
+        writer_->Write(bytes);
+    } catch (const PlatformError& e) {
+        failure_.emplace(e);
+        writer_.reset();
+    }
+}
+
+ConversionRun::ConversionRun(VerificationRun verification)
+    : extractFile_(verification.ExtractFile()), importFile_(ImportFilePath(extractFile_)),
+      extractLines_(verification.ExtractLines()),
+      verification_(std::make_unique<VerificationRun>(std::move(verification)))
+{
+}
+
+ConversionRun::ConversionRun(ConversionRun&&) noexcept = default;
+ConversionRun& ConversionRun::operator=(ConversionRun&&) noexcept = default;
+
+ConversionRun::~ConversionRun()
+{
+    Discard();
+}
+
+ConversionRun ConversionRun::Load(const std::string& extractFile)
+{
+    return ConversionRun(VerificationRun::LoadFile(extractFile));
+}
+
+void ConversionRun::ReadFormSegment()
+{
+    verification_->ReadFormSegment();
+}
+
+void ConversionRun::ReadKeySegment()
+{
+    verification_->ReadKeySegment();
+}
+
+std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings)
+{
+    Discard();
+    auto output = std::make_unique<ImportFileSink>(importFile_);
+    try {
+        records_ = verification_->VerifyDataBlock(settings, *output);
+    } catch (...) {
+        verification_->CloseExtract();
+        output->Discard();
+        throw;
+    }
+    verification_->CloseExtract();
+    output_ = std::move(output);
+    verified_ = true;
+    return records_;
+}
+
+std::uint64_t ConversionRun::CheckDataBlock(const VerifySettings& settings, const ValueFaultHandler& onFault)
+{
+    Discard();
+    DiscardImportLines nowhere;
+    try {
+        records_ = verification_->VerifyDataBlock(settings, nowhere, onFault);
+    } catch (...) {
+        verification_->CloseExtract();
+        throw;
+    }
+    verification_->CloseExtract();
+    return records_;
+}
+
+std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder)
+{
+    if (!verified_ || !output_)
+        throw std::logic_error("Commit without a verified data block");
+    const std::unique_ptr<ImportFileSink> output = std::move(output_);
+    verified_ = false;
+    output->Commit();
+    recorder.RecordImportFolder(std::string(FolderPart(importFile_)));
+    return InstructionsMessageLines(extractFile_, importFile_, FormName());
+}
+
+void ConversionRun::Discard() noexcept
+{
+    verified_ = false;
+    if (output_)
+        output_->Discard();
+    output_.reset();
+}
+
+const std::string& ConversionRun::FormName() const
+{
+    return verification_->FormName();
+}
+
+const std::vector<std::string>& ConversionRun::FormFields() const
+{
+    return verification_->FormFields();
+}
+
+const std::string& ConversionRun::KeyFlags() const
+{
+    return verification_->KeyFlags();
+}
+
+std::vector<std::string> ConversionRun::SummaryLines() const
+{
+    return SummaryMessageLines(extractFile_, FormName(), records_);
+}
+
+} // namespace ov

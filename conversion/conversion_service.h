@@ -1,0 +1,134 @@
+// The conversion service: one extract taken to its import file, in the steps
+// both programs run and in this order:
+//   Load -> ReadFormSegment -> ReadKeySegment -> VerifyDataBlock -> Commit or Discard.
+// The import lines go to a temporary file beside the import file as they are
+// verified, so memory does not grow with the extract; Commit puts that file
+// in place and records its folder through the ImportFolderRecorder the
+// program passes in. Texts are the extract's bytes: the programs convert them
+// for display.
+#pragma once
+
+#include "extract/verification.h"
+#include "platform/platform_error.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+class SafeFileWriter;
+
+// Where the folder of a written import file is recorded for the tax-forms
+// product. The programs pass RegistryImportFolder; tests pass their own.
+class ImportFolderRecorder {
+public:
+    virtual ~ImportFolderRecorder() = default;
+    // Records `folder`. Throws PlatformError when it cannot be recorded.
+    virtual void RecordImportFolder(const std::string& folder) = 0;
+};
+
+// Records the folder as the current user's registry value "TextDirectory"
+// under "Import\OV2021".
+class RegistryImportFolder final : public ImportFolderRecorder {
+public:
+    // Throws PlatformError (CreateKey or SetData).
+    void RecordImportFolder(const std::string& folder) override;
+};
+
+// True when something other than a folder exists at `path`; a run of any
+// other path ends with the missing-file message. Never fails.
+[[nodiscard]] bool ExtractFileExists(const std::string& path);
+
+// Streams import lines to the temporary file beside `importFile`. A failure to
+// create or write it is kept and raised by Commit only, so that a failed check
+// of the extract is always reported before an output failure.
+class ImportFileSink final : public ImportLineSink {
+public:
+    // Never fails: a file that cannot be created is reported by Commit.
+    explicit ImportFileSink(const std::string& importFile);
+    ~ImportFileSink() override;
+    ImportFileSink(const ImportFileSink&) = delete;
+    ImportFileSink& operator=(const ImportFileSink&) = delete;
+
+    void AddImportLine(std::string_view line) override;
+    void AddImportLines(std::string_view linesWithCrLf) override;
+
+    // Puts the import file in place. Throws PlatformError: the kept failure,
+    // or that of the commit itself (the temporary file is gone either way).
+    void Commit();
+    // Removes the temporary file; the import file stays as it was. Never fails.
+    void Discard() noexcept;
+
+private:
+    void Write(std::string_view bytes);
+
+    std::unique_ptr<SafeFileWriter> writer_;
+    std::optional<PlatformError> failure_;
+};
+
+class ConversionRun {
+public:
+    // Opens `extractFile` and reads its lines 1 and 2. Throws ExtractError
+    // (CannotOpen) with "Cannot open file ..." and the system's reason.
+    [[nodiscard]] static ConversionRun Load(const std::string& extractFile);
+
+    ConversionRun(ConversionRun&&) noexcept;
+    ConversionRun& operator=(ConversionRun&&) noexcept;
+    // Discards what Commit has not put in place.
+    ~ConversionRun();
+
+    // Reads line 1 and then line 2 as VerificationRun does; throws its
+    // ExtractError.
+    void ReadFormSegment();
+    void ReadKeySegment();
+    // Verifies the data block and writes each accepted record's import line
+    // to the temporary import file; returns the number of records. Throws the
+    // ExtractError of VerificationRun::VerifyDataBlock (the temporary file is
+    // then removed). A temporary file that could not be created or written
+    // is reported by Commit. The extract is closed afterwards.
+    std::uint64_t VerifyDataBlock(const VerifySettings& settings);
+    // Verifies the data block and writes nothing; with `onFault` every
+    // rejected value goes there and the run goes on. Returns the number of
+    // records; throws as VerifyDataBlock.
+    std::uint64_t CheckDataBlock(const VerifySettings& settings, const ValueFaultHandler& onFault = {});
+    // Puts the import file in place, then records its folder through
+    // `recorder`; returns the lines of the import instructions. Throws
+    // PlatformError (an import file put in place stays when recording
+    // fails); std::logic_error unless VerifyDataBlock has succeeded.
+    [[nodiscard]] std::vector<std::string> Commit(ImportFolderRecorder& recorder);
+    // Removes the temporary import file, if any. Never fails.
+    void Discard() noexcept;
+
+    const std::string& ExtractFile() const { return extractFile_; }
+    // The import file beside the extract.
+    const std::string& ImportFile() const { return importFile_; }
+    // Lines 1 and 2 as read at load (fewer when the extract has fewer); a
+    // line longer than the reader's buffer by its start.
+    const std::vector<std::string>& ExtractLines() const { return extractLines_; }
+    // Set by the segments: the form name as read, the form's field
+    // descriptors and the KEY's flags.
+    const std::string& FormName() const;
+    const std::vector<std::string>& FormFields() const;
+    const std::string& KeyFlags() const;
+    // The records verified by the last successful data block run.
+    std::uint64_t Records() const { return records_; }
+    // The lines of the button run's summary for this run.
+    [[nodiscard]] std::vector<std::string> SummaryLines() const;
+
+private:
+    explicit ConversionRun(VerificationRun verification);
+
+    std::string extractFile_;
+    std::string importFile_;
+    std::vector<std::string> extractLines_;
+    std::unique_ptr<VerificationRun> verification_;
+    std::unique_ptr<ImportFileSink> output_;
+    std::uint64_t records_ = 0;
+    bool verified_ = false;
+};
+
+} // namespace ov

@@ -1,0 +1,219 @@
+// The conversion service as both programs run it: the import file appears
+// only on Commit, whole; Discard and every failure leave the folder as it was;
+// the folder is recorded through the recorder the program passes in.
+#include "conversion/conversion_service.h"
+
+#include "extract/extract_messages.h"
+#include "platform/platform_error.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The worked 1099-NEC example: fields 1, 8 and 17 supplied, two records.
+const std::string kNec = ReadFile(OV_EXAMPLES_DIR "/1099-NEC_EXTRACT.txt");
+const std::string kNecImport =
+    "\"PAYEE ONE\",,,,,,,07,,,N/A,,,,,,950.50,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n"
+    "\"PAYEE TWO\",,,,,,,,,,N/A,,,,,,75,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n";
+
+class FakeRecorder : public ov::ImportFolderRecorder {
+public:
+    void RecordImportFolder(const std::string& folder) override
+    {
+        if (fail)
+            throw ov::PlatformError(ov::PlatformFault::SetData, ov::FailedToSetDataMessage("TextDirectory"));
+        folders.push_back(folder);
+    }
+    std::vector<std::string> folders;
+    bool fail = false;
+};
+
+ov::VerifySettings Settings()
+{
+    ov::VerifySettings settings;
+    settings.currentYear = 2022;
+    return settings;
+}
+
+class ConversionServiceTest : public ::testing::Test {
+protected:
+    std::string WriteExtract(const std::string& bytes, const std::string& name = "nec.txt")
+    {
+        const std::string path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // The names in the folder: a temporary file left behind shows here.
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Load, FORM, KEY and data block of `extract`.
+    static ov::ConversionRun Verified(const std::string& extract)
+    {
+        ov::ConversionRun run = ov::ConversionRun::Load(extract);
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+        run.VerifyDataBlock(Settings());
+        return run;
+    }
+
+    TestFolder folder;
+    FakeRecorder recorder;
+};
+
+TEST_F(ConversionServiceTest, CommitPutsImportFileInPlaceAndRecordsItsFolder)
+{
+    const std::string extract = WriteExtract(kNec);
+    ov::ConversionRun run = Verified(extract);
+    EXPECT_EQ(run.Records(), 2u);
+    // Verified but not committed: the lines wait in a temporary file.
+    EXPECT_FALSE(std::filesystem::exists(folder / "2021DM_nec.txt"));
+    EXPECT_EQ(Names().size(), 2u);
+
+    const std::vector<std::string> instructions = run.Commit(recorder);
+    EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), kNecImport);
+    EXPECT_EQ(recorder.folders, std::vector<std::string>{folder.path().string() + "/"});
+    EXPECT_EQ(instructions, ov::InstructionsMessageLines(extract, folder / "2021DM_nec.txt", "1099-NEC"));
+    EXPECT_EQ(Names(), (std::set<std::string>{"nec.txt", "2021DM_nec.txt"}));
+    EXPECT_THROW((void)run.Commit(recorder), std::logic_error);
+}
+
+TEST_F(ConversionServiceTest, DiscardLeavesEarlierImportFileAsItWas)
+{
+    const std::string extract = WriteExtract(kNec);
+    std::ofstream(folder / "2021DM_nec.txt", std::ios::binary) << "earlier";
+    ov::ConversionRun run = Verified(extract);
+    run.Discard();
+    EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), "earlier");
+    EXPECT_EQ(Names(), (std::set<std::string>{"nec.txt", "2021DM_nec.txt"}));
+    EXPECT_TRUE(recorder.folders.empty());
+    EXPECT_THROW((void)run.Commit(recorder), std::logic_error);
+}
+
+TEST_F(ConversionServiceTest, RunLeftWithoutCommitLeavesNoTemporaryFile)
+{
+    const std::string extract = WriteExtract(kNec);
+    { const ov::ConversionRun run = Verified(extract); }
+    EXPECT_EQ(Names(), std::set<std::string>{"nec.txt"});
+}
+
+TEST_F(ConversionServiceTest, FailedDataBlockLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        std::string extract;
+        ov::ExtractFault fault;
+    };
+    const Case cases[] = {
+        {"bad value in the last record", std::string(kNec).replace(kNec.find("+75"), 3, "7.5.0"),
+         ov::ExtractFault::BadValue},
+        {"lines no whole number of records", std::string(kNec).erase(kNec.find("+75\r\n"), 5),
+         ov::ExtractFault::FieldAllocation},
+        {"no end marker", kNec.substr(0, kNec.find("{END DATA}")), ov::ExtractFault::EndNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extract = WriteExtract(c.extract);
+        ov::ConversionRun run = ov::ConversionRun::Load(extract);
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+        try {
+            run.VerifyDataBlock(Settings());
+            ADD_FAILURE() << "no error";
+        } catch (const ov::ExtractError& e) {
+            EXPECT_EQ(e.fault(), c.fault);
+        }
+        EXPECT_EQ(Names(), std::set<std::string>{"nec.txt"});
+        EXPECT_THROW((void)run.Commit(recorder), std::logic_error);
+        EXPECT_TRUE(recorder.folders.empty());
+    }
+}
+
+TEST_F(ConversionServiceTest, FolderNotRecordedLeavesImportFileInPlace)
+{
+    const std::string extract = WriteExtract(kNec);
+    ov::ConversionRun run = Verified(extract);
+    recorder.fail = true;
+    try {
+        (void)run.Commit(recorder);
+        ADD_FAILURE() << "no error";
+    } catch (const ov::PlatformError& e) {
+        EXPECT_EQ(e.fault(), ov::PlatformFault::SetData);
+    }
+    EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), kNecImport);
+}
+
+TEST_F(ConversionServiceTest, ImportFileThatCannotBeCreatedIsReportedOnCommit)
+{
+    const std::string extract = WriteExtract(kNec);
+    std::filesystem::create_directory(folder / "2021DM_nec.txt");
+    ov::ConversionRun run = Verified(extract);
+    EXPECT_EQ(run.Records(), 2u);
+    try {
+        (void)run.Commit(recorder);
+        ADD_FAILURE() << "no error";
+    } catch (const ov::PlatformError& e) {
+        EXPECT_EQ(e.fault(), ov::PlatformFault::CannotCreateFile);
+    }
+    EXPECT_TRUE(recorder.folders.empty());
+    EXPECT_EQ(Names(), (std::set<std::string>{"nec.txt", "2021DM_nec.txt"}));
+}
+
+TEST_F(ConversionServiceTest, CheckWritesNothing)
+{
+    const std::string extract = WriteExtract(std::string(kNec).replace(kNec.find("+75"), 3, "7.5.0"));
+    ov::ConversionRun run = ov::ConversionRun::Load(extract);
+    run.ReadFormSegment();
+    run.ReadKeySegment();
+    std::vector<std::uint64_t> badRecords;
+    EXPECT_EQ(run.CheckDataBlock(Settings(), [&](const ov::ExtractError& e) { badRecords.push_back(e.valueFault()->record); }),
+              2u);
+    EXPECT_EQ(badRecords, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(Names(), std::set<std::string>{"nec.txt"});
+    EXPECT_THROW((void)run.Commit(recorder), std::logic_error);
+}
+
+TEST_F(ConversionServiceTest, ExtractLinesComeFromTheLoad)
+{
+    struct Case {
+        const char* name;
+        std::string extract;
+        std::vector<std::string> lines;
+    };
+    const std::string longTitle = "FORM " + std::string(1500, 'X');
+    const Case cases[] = {
+        {"two lines and more", kNec, {"FORM 1099-NEC", "KEY 0281000000100000000100000000000"}},
+        {"one line", "FORM W-2", {"FORM W-2"}},
+        {"empty", "", {}},
+        {"long line 1 whole", longTitle + "\nKEY 000\n", {longTitle, "KEY 000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ov::ConversionRun run = ov::ConversionRun::Load(WriteExtract(c.extract));
+        EXPECT_EQ(run.ExtractLines(), c.lines);
+    }
+}
+
+TEST_F(ConversionServiceTest, ExtractFileExistsOnlyForFiles)
+{
+    WriteExtract(kNec);
+    std::filesystem::create_directory(folder / "folder.txt");
+    EXPECT_TRUE(ov::ExtractFileExists(folder / "nec.txt"));
+    EXPECT_FALSE(ov::ExtractFileExists(folder / "folder.txt"));
+    EXPECT_FALSE(ov::ExtractFileExists(folder / "missing.txt"));
+    EXPECT_FALSE(ov::ExtractFileExists(""));
+}
+
+} // namespace
