@@ -455,7 +455,7 @@ std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char t
     // A "," with no digit behind it ("1234,") loses no fraction digit.
     bool fractionLost = false;
     for (std::size_t i = 0; i + 1 < supplied.size() && !fractionLost; ++i)
-        fractionLost = supplied[i] == ',' && IsDigit(supplied[i + 1]);
+        fractionLost = supplied[i] == ',' && IsAsciiDigit(supplied[i + 1]);
     if (!fractionLost)
         return {};
     std::string read(supplied);

@@ -61,8 +61,7 @@ void NormalizeFloat(std::string& value);
 // decimal value times 10000, rounded half to even ("0.00005" -> 0, "0.00015"
 // -> 2). nullopt on bad grammar or outside -922337203685477.5808 to
 // 922337203685477.5807.
-<<<<<<< HEAD
-std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSettings& settings);
+[[nodiscard]] std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSettings& settings);
 // The warning for an amount of type "C", "c", "w" or "#" whose normaliser
 // removes a "," that a digit follows while "," is the regional decimal
 // separator, when the type's reading accepts the rewritten value: for
@@ -71,11 +70,8 @@ std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSe
 // decimal separator" (the rewritten value without blanks, and the supplied one
 // with its last "," as "."). `supplied` is the value as the normaliser gets
 // it. Empty when there is nothing to warn of; never fails.
-std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
+[[nodiscard]] std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
                                                const RegionalSettings& settings);
-=======
-[[nodiscard]] std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSettings& settings);
->>>>>>> hygiene
 
 // --- Taxpayer identifiers -------------------------------------------------
 // Drops characters 4 and 7 of an 11-character value when neither is a digit

@@ -1,5 +1,6 @@
 #include "extract/extract_messages.h"
 
+#include "extract/extract_format.h"
 #include "extract/import_file.h"
 #include "schema/schema.h"
 
@@ -87,12 +88,12 @@ std::string FormSegmentNotFoundMessage(std::string_view extractFile)
 
 std::string FormNotFoundMessage(std::string_view titleAsRead, std::string_view extractFile)
 {
-    return LayoutMessage(Cat({"FORM ", QuoteExcerpt(titleAsRead), " not found."}), extractFile);
+    return LayoutMessage(Cat({kFormPrefix, QuoteExcerpt(titleAsRead), " not found."}), extractFile);
 }
 
 TextSpan FormNotFoundQuotedSpan(std::string_view titleAsRead)
 {
-    return {std::string_view("FORM ").size(), QuoteExcerpt(titleAsRead).size()};
+    return {kFormPrefix.size(), QuoteExcerpt(titleAsRead).size()};
 }
 
 std::string KeySegmentNotFoundMessage(std::string_view extractFile)

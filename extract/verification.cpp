@@ -1,6 +1,7 @@
 #include "extract/verification.h"
 
 #include "checks/text_primitives.h"
+#include "extract/extract_format.h"
 #include "extract/extract_messages.h"
 #include "extract/line_rules.h"
 #include "extract/record_batches.h"
@@ -15,12 +16,11 @@ namespace ov {
 
 namespace {
 
-constexpr std::string_view kBeginData = "{BEGIN DATA}";
-constexpr std::string_view kEndData = "{END DATA}";
-
 // Lines 1 and 2 are kept by their start: it must hold a title as far as it
 // is quoted, and "KEY ", the count and up to 999 flags.
-static_assert(LineReader::kPrefixLength >= 5 + kLongestQuote + 1 && LineReader::kPrefixLength >= 7 + 999);
+constexpr std::size_t kKeyFlagsStart = kKeyPrefix.size() + kKeyCountDigits;
+static_assert(LineReader::kPrefixLength >= kFormPrefix.size() + kLongestQuote + 1
+              && LineReader::kPrefixLength >= kKeyFlagsStart + 999);
 
 // A marker is a whole line equal to it, letter case ignored; `length` is the
 // line's full length, `line` may be only its first bytes.
@@ -37,8 +37,8 @@ const char* FindEndMarker(const char* from, const char* complete)
         p = static_cast<const char*>(std::memchr(p, '{', static_cast<std::size_t>(complete - p)));
         if (!p)
             return nullptr;
-        if ((p == from || p[-1] == '\n' || p[-1] == '\r') && complete - p > 10 && (p[10] == '\n' || p[10] == '\r')
-            && EqualsIgnoringCase(std::string_view(p, 10), kEndData))
+        if ((p == from || p[-1] == '\n' || p[-1] == '\r') && complete - p > static_cast<std::ptrdiff_t>(kEndDataLine.size()) && (p[kEndDataLine.size()] == '\n' || p[kEndDataLine.size()] == '\r')
+            && EqualsIgnoringCase(std::string_view(p, kEndDataLine.size()), kEndDataLine))
             return p;
     }
     return nullptr;
@@ -52,9 +52,9 @@ struct Markers {
     // Notes line `number`; true once both markers are known.
     bool See(std::string_view line, std::uint64_t length, std::uint64_t number)
     {
-        if (begin == 0 && IsMarker(line, length, kBeginData))
+        if (begin == 0 && IsMarker(line, length, kBeginDataLine))
             begin = number;
-        else if (end == 0 && IsMarker(line, length, kEndData))
+        else if (end == 0 && IsMarker(line, length, kEndDataLine))
             end = number;
         return begin != 0 && end != 0;
     }
@@ -224,7 +224,7 @@ private:
     void FinishAtTextEnd(const char* complete, const char* limit)
     {
         const std::string_view last(complete, static_cast<std::size_t>(limit - complete));
-        if (IsMarker(last, last.size(), kEndData)) {
+        if (IsMarker(last, last.size(), kEndDataLine)) {
             EndBlock(pos_);
             return;
         }
@@ -319,12 +319,12 @@ void VerificationRun::ReadFormSegment()
 {
     // A line that begins with "FORM " trims only at its end. Only the parts
     // that matter are upper-cased: a line may be very long.
-    if (!line1_ || UpperCaseAscii(LeftPart(line1_->start, 5)) != "FORM ")
+    if (!line1_ || UpperCaseAscii(LeftPart(line1_->start, kFormPrefix.size())) != kFormPrefix)
         throw ExtractError(ExtractFault::FormNotFound, FormSegmentNotFoundMessage(extractFile_));
     const std::string_view start = line1_->start;
     const std::size_t trimmedEnd = static_cast<std::size_t>(std::min<std::uint64_t>(line1_->visibleEnd, start.size()));
     // A title longer than any form's is looked up, and quoted, by its start.
-    const std::string_view title = trimmedEnd > 5 ? start.substr(5, trimmedEnd - 5) : std::string_view();
+    const std::string_view title = trimmedEnd > kFormPrefix.size() ? start.substr(kFormPrefix.size(), trimmedEnd - kFormPrefix.size()) : std::string_view();
     const std::string titleAsRead = UpperCaseAscii(title.substr(0, kLongestQuote + 1));
     const int index = FindFormIndex(titleAsRead);
     if (index < 0)
@@ -342,22 +342,22 @@ void VerificationRun::ReadKeySegment()
 {
     if (formIndex_ < 0)
         throw std::logic_error("ReadKeySegment before ReadFormSegment");
-    if (!line2_ || UpperCaseAscii(LeftPart(line2_->start, 4)) != "KEY ")
+    if (!line2_ || UpperCaseAscii(LeftPart(line2_->start, kKeyPrefix.size())) != kKeyPrefix)
         throw ExtractError(ExtractFault::KeyNotFound, KeySegmentNotFoundMessage(extractFile_));
     // Trimmed, the line is "KEY ", three characters of count and the flags.
     const std::uint64_t trimmedLength = line2_->visibleEnd;
-    if (trimmedLength < 7)
+    if (trimmedLength < kKeyFlagsStart)
         throw ExtractError(ExtractFault::BadKey, BadKeySegmentMessage(extractFile_));
-    const std::uint64_t flagCount = trimmedLength - 7;
+    const std::uint64_t flagCount = trimmedLength - kKeyFlagsStart;
     // Letter case changes neither how the count reads (hexadecimal digits
     // read in either case) nor which flags are "1".
-    const auto count = ReadInteger(line2_->start.substr(4, 3));
+    const auto count = ReadInteger(line2_->start.substr(kKeyPrefix.size(), kKeyCountDigits));
     if (!count || *count < 0 || static_cast<std::uint64_t>(*count) != flagCount)
         throw ExtractError(ExtractFault::KeyChecksum, KeyChecksumMessage(extractFile_));
     if (flagCount != fields_.size())
         throw ExtractError(ExtractFault::KeyFormChecksum, FormKeyChecksumMessage(formName_, extractFile_));
     // At most 999 flags: all of them are within the start of the line.
-    keyFlags_ = UpperCaseAscii(std::string_view(line2_->start).substr(7, flagCount));
+    keyFlags_ = UpperCaseAscii(std::string_view(line2_->start).substr(kKeyFlagsStart, flagCount));
     keyRead_ = true;
 }
 
@@ -372,7 +372,7 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
 
     std::uint64_t fieldsPerRecord = 0;
     for (const char flag : keyFlags_)
-        fieldsPerRecord += flag == '1' ? 1 : 0;
+        fieldsPerRecord += flag == kSuppliedFlag ? 1 : 0;
 
     BatchContext context;
     context.fields = &fields_;

@@ -3,12 +3,8 @@
 // read must agree with ReadDecimal within rounding, read the same when written
 // back as digits with four decimals or in ten-thousandths with an exponent,
 // and turn into its negative behind a minus sign. The plain-amount fast path
-<<<<<<< HEAD
-// must agree with the full reading wherever it reads, and the currency rules
+// must agree with the full grammar wherever it reads, and the currency rules
 // must keep what it reads as it stands.
-=======
-// must agree with the full grammar wherever it reads.
->>>>>>> hygiene
 #include "checks/value_checks.h"
 #include "fuzz/fuzz_util.h"
 
@@ -52,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto plain = ov::ReadPlainAmount(text, settings.decimalSeparator)) {
         Require(plain == amount, "the plain-amount reading agrees with ReadCurrency", text,
                 "plain " + Show(plain) + ", amount " + Show(amount));
-<<<<<<< HEAD
+        // A leading blank is no plain amount: ReadCurrency reads it by the full grammar.
+        const std::string blankFirst = " " + std::string(text);
+        const auto full = ov::ReadCurrency(blankFirst, settings);
+        Require(plain == full, "the plain-amount reading agrees with the full grammar", text,
+                "plain " + Show(plain) + ", full " + Show(full));
         // The record builder stores such a text as it stands, without the
         // currency rules, wherever they would find nothing to remove.
         if (settings.decimalSeparator == '.') {
@@ -63,13 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "gave \"" + ov::fuzz::Printable(normalised) + "\"");
             }
         }
-=======
-        // A leading blank is no plain amount: ReadCurrency reads it by the full grammar.
-        const std::string blankFirst = " " + std::string(text);
-        const auto full = ov::ReadCurrency(blankFirst, settings);
-        Require(plain == full, "the plain-amount reading agrees with the full grammar", text,
-                "plain " + Show(plain) + ", full " + Show(full));
->>>>>>> hygiene
     }
     if (!amount) {
         if (number) {
