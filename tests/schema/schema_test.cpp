@@ -11,6 +11,12 @@
 
 namespace {
 
+// The title of a form index.
+std::string_view Title(int formIndex)
+{
+    return ov::FormNames[static_cast<std::size_t>(formIndex)];
+}
+
 std::vector<std::string> Fields(int formIndex)
 {
     std::vector<std::string> list;
@@ -45,7 +51,7 @@ TEST(FormCatalogue, TitlesAndFieldCountsByIndex)
     size_t total = 0;
     for (const CatalogueRow& row : kCatalogue) {
         SCOPED_TRACE(testing::Message() << "form index " << row.index);
-        EXPECT_EQ(ov::FormNames[row.index], row.title);
+        EXPECT_EQ(Title(row.index), row.title);
         EXPECT_EQ(Fields(row.index).size(), row.fieldCount);
         total += Fields(row.index).size();
     }
@@ -98,7 +104,7 @@ TEST(FormCatalogue, FindFormIndex)
     }
     for (int i = 0; i < ov::kFormNameCount; ++i) {
         SCOPED_TRACE(testing::Message() << "form index " << i);
-        EXPECT_EQ(ov::FindFormIndex(ov::FormNames[i]), i);
+        EXPECT_EQ(ov::FindFormIndex(Title(i)), i);
     }
 }
 
@@ -154,7 +160,7 @@ const PositionCase kPositions[] = {
 TEST(FieldLists, DescriptorsAtNamedPositions)
 {
     for (const PositionCase& c : kPositions) {
-        SCOPED_TRACE(testing::Message() << ov::FormNames[c.index] << " position " << c.position);
+        SCOPED_TRACE(testing::Message() << Title(c.index) << " position " << c.position);
         const auto list = Fields(c.index);
         ASSERT_GE(list.size(), c.position);
         EXPECT_EQ(list[c.position - 1], c.descriptor);
@@ -180,7 +186,7 @@ TEST(FieldLists, MatchGoldenFile)
     for (int index = 2; index < ov::kFormNameCount; ++index) {
         const auto list = Fields(index);
         for (size_t i = 0; i < list.size(); ++i) {
-            actual.push_back(std::string(ov::FormNames[index]) + '\t' + std::to_string(i + 1) +
+            actual.push_back(std::string(Title(index)) + '\t' + std::to_string(i + 1) +
                              '\t' + list[i]);
         }
     }
@@ -196,7 +202,7 @@ TEST(FieldLists, NoLabelTwiceWithinAForm)
         std::set<std::string> labels;
         for (const std::string& d : Fields(index)) {
             EXPECT_TRUE(labels.insert(d.substr(1)).second)
-                << ov::FormNames[index] << ": label \"" << d.substr(1) << "\" repeats";
+                << Title(index) << ": label \"" << d.substr(1) << "\" repeats";
         }
     }
 }
@@ -204,7 +210,7 @@ TEST(FieldLists, NoLabelTwiceWithinAForm)
 TEST(FieldLists, TinFieldsAtMostOnceAndTinTypeRightBeforeTin)
 {
     for (int index = 2; index < ov::kFormNameCount; ++index) {
-        SCOPED_TRACE(testing::Message() << ov::FormNames[index]);
+        SCOPED_TRACE(testing::Message() << Title(index));
         const auto list = Fields(index);
         std::map<char, std::vector<size_t>> at;
         for (size_t i = 0; i < list.size(); ++i) at[list[i][0]].push_back(i);
@@ -221,7 +227,7 @@ TEST(FieldLists, EveryDescriptorHasAKnownCodeAndALabel)
 {
     for (int index = 2; index < ov::kFormNameCount; ++index) {
         for (const std::string& d : Fields(index)) {
-            SCOPED_TRACE(testing::Message() << ov::FormNames[index] << ": \"" << d << "\"");
+            SCOPED_TRACE(testing::Message() << Title(index) << ": \"" << d << "\"");
             ASSERT_GE(d.size(), 2u);
             EXPECT_NE(ov::FindTypeCode(d[0]), nullptr);
         }
