@@ -1,9 +1,10 @@
 #include "schema/schema.h"
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -176,10 +177,7 @@ TEST(FieldLists, CoveredIndividualFormsShareOneList)
 // in index order from ALE Group to W-2G.
 TEST(FieldLists, MatchGoldenFile)
 {
-    std::ifstream in(OV_SCHEMA_DATA_DIR "/fields.txt", std::ios::binary);
-    ASSERT_TRUE(in) << "cannot open fields.txt";
-    std::vector<std::string> expected;
-    for (std::string line; std::getline(in, line);) expected.push_back(line);
+    const std::vector<std::string> expected = ReadLines(OV_SCHEMA_DATA_DIR "/fields.txt");
     ASSERT_EQ(expected.size(), 1280u);
 
     std::vector<std::string> actual;
