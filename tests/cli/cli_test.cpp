@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "extract/line_reader.h"
+#include "support/test_files.h"
 
 #include <algorithm>
-#include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -64,13 +65,9 @@ TEST(Cli, FieldsListsAFormsFieldsInAnyLetterCase)
 
 TEST(Cli, TemplateIsTheDocumentTheDesktopProgramShows)
 {
-    std::ifstream golden(OV_TEMPLATE_GOLDEN, std::ios::binary);
     std::string expected;
-    for (std::string line; std::getline(golden, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : ReadLines(OV_TEMPLATE_GOLDEN))
         expected += line + "\n";
-    }
     ASSERT_FALSE(expected.empty());
     CliRunner cli;
     const CliResult r = cli.Run({"template", "1098-e", "15", "1", "12"});

@@ -1,15 +1,22 @@
 #include "schema/schema.h"
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The title of a form index.
+std::string_view Title(int formIndex)
+{
+    return ov::FormNames[static_cast<std::size_t>(formIndex)];
+}
 
 std::vector<std::string> Fields(int formIndex)
 {
@@ -45,7 +52,7 @@ TEST(FormCatalogue, TitlesAndFieldCountsByIndex)
     size_t total = 0;
     for (const CatalogueRow& row : kCatalogue) {
         SCOPED_TRACE(testing::Message() << "form index " << row.index);
-        EXPECT_EQ(ov::FormNames[row.index], row.title);
+        EXPECT_EQ(Title(row.index), row.title);
         EXPECT_EQ(Fields(row.index).size(), row.fieldCount);
         total += Fields(row.index).size();
     }
@@ -98,7 +105,7 @@ TEST(FormCatalogue, FindFormIndex)
     }
     for (int i = 0; i < ov::kFormNameCount; ++i) {
         SCOPED_TRACE(testing::Message() << "form index " << i);
-        EXPECT_EQ(ov::FindFormIndex(ov::FormNames[i]), i);
+        EXPECT_EQ(ov::FindFormIndex(Title(i)), i);
     }
 }
 
@@ -154,7 +161,7 @@ const PositionCase kPositions[] = {
 TEST(FieldLists, DescriptorsAtNamedPositions)
 {
     for (const PositionCase& c : kPositions) {
-        SCOPED_TRACE(testing::Message() << ov::FormNames[c.index] << " position " << c.position);
+        SCOPED_TRACE(testing::Message() << Title(c.index) << " position " << c.position);
         const auto list = Fields(c.index);
         ASSERT_GE(list.size(), c.position);
         EXPECT_EQ(list[c.position - 1], c.descriptor);
@@ -170,17 +177,14 @@ TEST(FieldLists, CoveredIndividualFormsShareOneList)
 // in index order from ALE Group to W-2G.
 TEST(FieldLists, MatchGoldenFile)
 {
-    std::ifstream in(OV_SCHEMA_DATA_DIR "/fields.txt", std::ios::binary);
-    ASSERT_TRUE(in) << "cannot open fields.txt";
-    std::vector<std::string> expected;
-    for (std::string line; std::getline(in, line);) expected.push_back(line);
+    const std::vector<std::string> expected = ReadLines(OV_SCHEMA_DATA_DIR "/fields.txt");
     ASSERT_EQ(expected.size(), 1280u);
 
     std::vector<std::string> actual;
     for (int index = 2; index < ov::kFormNameCount; ++index) {
         const auto list = Fields(index);
         for (size_t i = 0; i < list.size(); ++i) {
-            actual.push_back(std::string(ov::FormNames[index]) + '\t' + std::to_string(i + 1) +
+            actual.push_back(std::string(Title(index)) + '\t' + std::to_string(i + 1) +
                              '\t' + list[i]);
         }
     }
@@ -196,7 +200,7 @@ TEST(FieldLists, NoLabelTwiceWithinAForm)
         std::set<std::string> labels;
         for (const std::string& d : Fields(index)) {
             EXPECT_TRUE(labels.insert(d.substr(1)).second)
-                << ov::FormNames[index] << ": label \"" << d.substr(1) << "\" repeats";
+                << Title(index) << ": label \"" << d.substr(1) << "\" repeats";
         }
     }
 }
@@ -204,7 +208,7 @@ TEST(FieldLists, NoLabelTwiceWithinAForm)
 TEST(FieldLists, TinFieldsAtMostOnceAndTinTypeRightBeforeTin)
 {
     for (int index = 2; index < ov::kFormNameCount; ++index) {
-        SCOPED_TRACE(testing::Message() << ov::FormNames[index]);
+        SCOPED_TRACE(testing::Message() << Title(index));
         const auto list = Fields(index);
         std::map<char, std::vector<size_t>> at;
         for (size_t i = 0; i < list.size(); ++i) at[list[i][0]].push_back(i);
@@ -221,7 +225,7 @@ TEST(FieldLists, EveryDescriptorHasAKnownCodeAndALabel)
 {
     for (int index = 2; index < ov::kFormNameCount; ++index) {
         for (const std::string& d : Fields(index)) {
-            SCOPED_TRACE(testing::Message() << ov::FormNames[index] << ": \"" << d << "\"");
+            SCOPED_TRACE(testing::Message() << Title(index) << ": \"" << d << "\"");
             ASSERT_GE(d.size(), 2u);
             EXPECT_NE(ov::FindTypeCode(d[0]), nullptr);
         }

@@ -1,10 +1,11 @@
-// A fresh temporary folder per test, removed afterwards.
+// A fresh temporary folder per test, removed afterwards, and the listing of a
+// folder.
 #pragma once
 
+#include "support/test_files.h"
+
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <stdlib.h>
@@ -30,19 +31,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The names in a folder, sorted, joined by blanks.
 inline std::string FolderListing(const std::filesystem::path& folder)

@@ -1,20 +1,10 @@
 #include "template_document/template_document.h"
 
+#include "support/test_files.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // 19 rows as the 1098-E list has them, rows 1, 12 and 15 ticked.
 std::vector<ov::TemplateRow> Rows1098E()
