@@ -135,4 +135,20 @@ std::string FoundValueText(char typeCode, std::string_view supplied, std::string
     }
 }
 
+std::string_view DateOrderCode(DateOrder order)
+{
+    switch (order) {
+    case DateOrder::DayMonthYear: return "DMY";
+    case DateOrder::YearMonthDay: return "YMD";
+    case DateOrder::MonthDayYear: break;
+    }
+    return "MDY";
+}
+
+std::string DescribeRegionalSettings(const RegionalSettings& settings)
+{
+    return "decimal separator \"" + std::string(1, settings.decimalSeparator) + "\", date separator \""
+           + std::string(1, settings.dateSeparator) + "\", date order " + std::string(DateOrderCode(settings.dateOrder));
+}
+
 } // namespace ov

@@ -27,4 +27,11 @@ std::string ExpectedValueText(char typeCode, const RegionalSettings& settings);
 std::string FoundValueText(char typeCode, std::string_view supplied, std::string_view normalized,
                            const RegionalSettings& settings);
 
+// The date order as three letters: "MDY", "DMY" or "YMD". Never fails.
+std::string_view DateOrderCode(DateOrder order);
+
+// The settings as a report's summary names them: decimal separator ".",
+// date separator "/", date order MDY. Never fails.
+std::string DescribeRegionalSettings(const RegionalSettings& settings);
+
 } // namespace ov
