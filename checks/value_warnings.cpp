@@ -47,28 +47,26 @@ std::string RegionalDate(std::string_view mmddyyyy, const RegionalSettings& sett
 // How a supplied date writes its year: the number of digits, 0 when it
 // writes none. A date without the regional separator is cut by length (six
 // characters or fewer hold a two-digit year); one with it holds two or three
-// numbers, the year first in year-month-day order and last otherwise.
+// numbers, the year first in year-month-day order and last otherwise. One
+// pass, no copies: every accepted date comes through here.
 std::size_t WrittenYearWidth(std::string_view supplied, const RegionalSettings& settings)
 {
-    const char s = settings.dateSeparator;
-    if (supplied.find(s) == std::string_view::npos)
-        return supplied.size() > 6 ? 4 : 2;
-    std::string_view parts[3];
-    std::size_t count = 0;
-    for (std::string_view rest = supplied; count < 3;) {
-        const std::size_t at = rest.find(s);
-        parts[count++] = rest.substr(0, at);
-        if (at == std::string_view::npos)
-            break;
-        rest.remove_prefix(at + 1);
+    std::size_t separators = 0;
+    std::size_t digits[3] = {0, 0, 0};
+    for (const char c : supplied) {
+        if (c == settings.dateSeparator) {
+            if (++separators == 3)
+                break;
+        } else if (IsDigit(c)) {
+            ++digits[separators];
+        }
     }
-    // A trailing separator ("12/31/") leaves an empty last part.
-    if (count == 3 && TrimControls(parts[2]).empty())
-        count = 2;
-    if (count < 3)
+    if (separators == 0)
+        return supplied.size() > 6 ? 4 : 2;
+    // "12/31" and "12/31/" write no year.
+    if (separators == 1 || digits[2] == 0)
         return 0;
-    const std::string_view year = settings.dateOrder == DateOrder::YearMonthDay ? parts[0] : parts[2];
-    return static_cast<std::size_t>(std::count_if(year.begin(), year.end(), IsDigit));
+    return settings.dateOrder == DateOrder::YearMonthDay ? digits[0] : digits[2];
 }
 
 void AddDateWarnings(char typeCode, std::string_view supplied, std::string_view stored,
@@ -114,7 +112,7 @@ void AddYearWarnings(char typeCode, std::string_view supplied, std::string_view 
         return;
     warnings.push_back({WarningKind::TwoDigitYear,
                         QuotedValue(supplied) + " read as " + std::string(stored)
-                            + ": a two-digit year from 00 to 49 is taken as 20xx, from 50 to 99 as 19xx"});
+                            + ": a year from 0 to 49 is taken as 20xx, from 50 to 99 as 19xx; write four digits"});
 }
 
 void AddAmountWarnings(char typeCode, std::string_view supplied, std::string_view stored,
@@ -126,25 +124,36 @@ void AddAmountWarnings(char typeCode, std::string_view supplied, std::string_vie
                             QuotedValue(supplied) + " read as " + QuotedValue(stored)
                                 + ": this amount cannot be negative, so its minus sign is dropped"});
 
+    // One pass for the separator and an exponent: every accepted amount comes through here.
+    std::size_t point = std::string_view::npos;
+    bool exponent = false;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const char c = stored[i];
+        if ((c | 0x20) == 'e') {
+            exponent = true;
+            break;
+        }
+        if (c == settings.decimalSeparator && point == std::string_view::npos)
+            point = i;
+    }
     // An exponent moves the decimals, so its own warning names the plain amount.
-    if (stored.find_first_of("Ee") != std::string_view::npos) {
+    if (exponent) {
         std::string reason = QuotedValue(supplied) + " is imported as written, with its exponent";
         if (const auto amount = ReadCurrency(stored, settings))
             reason += "; write it as " + PlainAmount(*amount, settings.decimalSeparator);
         warnings.push_back({WarningKind::AmountExponent, reason});
         return;
     }
-    const std::size_t point = stored.find(settings.decimalSeparator);
-    if (point != std::string_view::npos) {
-        const std::string_view fraction = stored.substr(point + 1);
-        std::size_t digits = 0;
-        while (digits < fraction.size() && IsDigit(fraction[digits]))
-            ++digits;
-        if (digits > 2 && fraction.find_first_not_of('0', 2) < digits)
-            warnings.push_back({WarningKind::ExtraDecimals,
-                                QuotedValue(supplied) + " is imported as written, with " + std::to_string(digits)
-                                    + " decimals; an amount has at most two"});
-    }
+    if (point == std::string_view::npos || stored.size() - point <= 3)
+        return;
+    const std::string_view fraction = stored.substr(point + 1);
+    std::size_t digits = 0;
+    while (digits < fraction.size() && IsDigit(fraction[digits]))
+        ++digits;
+    if (digits > 2 && fraction.find_first_not_of('0', 2) < digits)
+        warnings.push_back({WarningKind::ExtraDecimals, QuotedValue(supplied) + " is imported as written, with "
+                                                            + std::to_string(digits)
+                                                            + " decimals; an amount has at most two"});
 }
 
 bool IsNineDigits(std::string_view text)
@@ -168,6 +177,8 @@ void AddIdentifierWarnings(char typeCode, std::string_view supplied, std::string
                                     + " is not one the IRS assigns"});
         return;
     }
+    if (!SsnMayBeImpossible(stored))
+        return;
     const std::string why = SsnImpossibility(stored);
     if (why.empty())
         return;
@@ -265,16 +276,6 @@ std::string SsnImpossibility(std::string_view digits)
     if (serial == "0000")
         return "no SSN has the serial number 0000";
     return {};
-}
-
-bool IsAssignedEinPrefix(std::string_view prefix)
-{
-    if (prefix.size() != 2 || !IsDigit(prefix[0]) || !IsDigit(prefix[1]))
-        return false;
-    const int p = TwoDigitNumber(prefix);
-    return (p >= 1 && p <= 6) || (p >= 10 && p <= 16) || (p >= 20 && p <= 27) || (p >= 30 && p <= 48)
-           || (p >= 50 && p <= 68) || (p >= 71 && p <= 77) || (p >= 80 && p <= 88) || (p >= 90 && p <= 95)
-           || p == 98 || p == 99;
 }
 
 } // namespace ov

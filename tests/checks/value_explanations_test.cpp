@@ -3,6 +3,8 @@
 #include "checks/edit_distance.h"
 #include "checks/value_explanations.h"
 
+#include "regional_examples.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,10 +16,10 @@ namespace {
 using ov::DateOrder;
 using ov::RegionalSettings;
 
-const RegionalSettings kUs{};
-const RegionalSettings kGb{'.', '/', DateOrder::DayMonthYear};
-const RegionalSettings kDe{',', '.', DateOrder::DayMonthYear};
-const RegionalSettings kSe{',', '-', DateOrder::YearMonthDay};
+using regional::kDe;
+using regional::kGb;
+using regional::kSe;
+using regional::kUs;
 
 // The examples of "... such as A, B or C ..." up to the first parenthesis.
 std::vector<std::string> Examples(const std::string& text)

@@ -2,10 +2,13 @@
 // silent beside them, and the reasons' wording where the user acts on it.
 #include "checks/value_warnings.h"
 
+#include "regional_examples.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,10 @@ using ov::DateOrder;
 using ov::RegionalSettings;
 using ov::WarningKind;
 
-const RegionalSettings kUs{};
-const RegionalSettings kDe{',', '.', DateOrder::DayMonthYear};
-const RegionalSettings kGb{'.', '/', DateOrder::DayMonthYear};
-const RegionalSettings kSe{',', '-', DateOrder::YearMonthDay};
+using regional::kDe;
+using regional::kGb;
+using regional::kSe;
+using regional::kUs;
 
 struct Case {
     char type;
@@ -50,6 +53,9 @@ void CheckCases(const std::vector<Case>& cases)
             EXPECT_EQ(w.reason.find_first_of("\r\n"), std::string::npos) << w.reason;
         }
         EXPECT_EQ(kinds, c.expected);
+        if (!ov::MayWarn(c.type, c.supplied, c.stored, c.settings)) {
+            EXPECT_TRUE(warnings.empty()) << "MayWarn hid a warning";
+        }
         if (*c.inReason != '\0' && !warnings.empty()) {
             EXPECT_NE(warnings.front().reason.find(c.inReason), std::string::npos) << warnings.front().reason;
         }
@@ -143,6 +149,7 @@ TEST(ValueWarnings, YearCompletedFromTwoDigits)
         {'Y', "21", "2021", kUs, {WarningKind::TwoDigitYear}, "\"21\" read as 2021"},
         {'y', "50", "1950", kUs, {WarningKind::TwoDigitYear}, "19xx"},
         {'Y', "0021", "2021", kUs, {WarningKind::TwoDigitYear}, ""},
+        {'Y', "$053", "1983", kUs, {WarningKind::TwoDigitYear}, "\"$053\" read as 1983"},
         {'Y', "2021", "2021", kUs, {}, ""},
         {'Y', "0100", "100", kUs, {}, ""},
         {'Y', "-1", "-1", kUs, {}, ""},
@@ -199,6 +206,87 @@ TEST(ValueWarnings, CodesThatCannotWarnStaySilent)
         {'g', "7", "7", kUs, {}, ""},
         {'E', "000-00-0000", "000-00-0000", kUs, {}, ""},
     });
+}
+
+// The clean-path test may skip FindValueWarnings only where it would find
+// nothing: checked on values of every shape, read by the real normalisers.
+TEST(ValueWarnings, MayWarnNeverHidesAWarning)
+{
+    std::mt19937 random(2021);
+    const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + below(10));
+        return text;
+    };
+    const auto pick = [&](std::initializer_list<const char*> texts) {
+        return std::string(texts.begin()[below(static_cast<int>(texts.size()))]);
+    };
+    std::size_t checked = 0, skipped = 0;
+    const auto check = [&](char type, const std::string& supplied, const std::string& stored,
+                           const RegionalSettings& settings) {
+        ++checked;
+        if (ov::MayWarn(type, supplied, stored, settings))
+            return;
+        ++skipped;
+        const auto warnings = ov::FindValueWarnings(type, supplied, stored, settings, 2022);
+        EXPECT_TRUE(warnings.empty()) << type << " \"" << supplied << "\" stored as \"" << stored << "\": "
+                                      << warnings.front().reason;
+    };
+    for (const RegionalSettings& settings : {kUs, kGb, kDe, kSe}) {
+        const std::string sep(1, settings.decimalSeparator);
+        const std::string dsep(1, settings.dateSeparator);
+        for (int i = 0; i < 20000; ++i) {
+            // Amounts.
+            const std::string amount = pick({"", "-", "$", "-$", "+"}) + digits(1 + below(7))
+                                       + pick({"", "", sep.c_str(), ".", ","}) + digits(below(5))
+                                       + pick({"", "", "", "e3", "E-2", "e"}) + pick({"", "", "-"});
+            for (const char type : {'C', 'c'}) {
+                std::string stored = amount;
+                ov::NormalizeCurrency(stored, type);
+                if (ov::ReadCurrency(stored, settings))
+                    check(type, amount, stored, settings);
+            }
+            // Dates, with the regional separator, "/" or none.
+            const std::string date = i % 3 == 0 ? digits(5 + below(4))
+                                                : digits(1 + below(2)) + pick({dsep.c_str(), "/"}) + digits(1 + below(2))
+                                                      + pick({"", dsep.c_str(), "/"}) + digits(below(5));
+            for (const char type : {'D', 'd', 'b'}) {
+                std::string stored = date;
+                ov::NormalizeDate(stored, settings, 2022);
+                if (type != 'D' || !stored.empty())
+                    check(type, date, stored, settings);
+            }
+            // Years.
+            const std::string year = pick({"", "-", "$", "0", "00"}) + digits(below(5));
+            for (const char type : {'Y', 'y'}) {
+                std::string stored = year;
+                ov::NormalizeYear(stored);
+                if (type != 'Y' || !stored.empty())
+                    check(type, year, stored, settings);
+            }
+        }
+    }
+    for (int i = 0; i < 50000; ++i) {
+        const std::string area = pick({"000", "666", "9", "1", "0"}) , group = pick({"00", "", ""}),
+                          serial = pick({"0000", "", ""});
+        const std::string nine = (area + digits(3)).substr(0, 3) + (group + digits(2)).substr(0, 2)
+                                 + (serial + digits(4)).substr(0, 4);
+        const std::string forms[] = {nine, nine.substr(0, 3) + "-" + nine.substr(3, 2) + "-" + nine.substr(5),
+                                     nine.substr(0, 2) + "-" + nine.substr(2)};
+        for (const std::string& supplied : forms) {
+            std::string ssn = supplied, tin = supplied, tinType;
+            ov::NormalizeSsn(ssn);
+            ov::NormalizeTin(tin, tinType);
+            if (ssn.size() == 9 && ov::IsAllDigits(ssn))
+                check('n', supplied, ssn, kUs);
+            if (tin.size() == 9 && ov::IsAllDigits(tin))
+                check('N', supplied, tin, kUs);
+        }
+    }
+    // The test means something only when the clean path is taken often.
+    EXPECT_GT(skipped, checked / 20);
 }
 
 TEST(ValueWarnings, IdentifierRuleBoundaries)
