@@ -54,14 +54,16 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
     return length;
 }
 
-std::string EscapeForTerminal(std::string_view text)
+namespace {
+
+std::string Escape(std::string_view text, bool quotes)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {
-            if (c == '\\' || c == '"')
+            if (quotes && (c == '\\' || c == '"'))
                 out += '\\';
             out += static_cast<char>(c);
             ++i;
@@ -88,6 +90,18 @@ std::string EscapeForTerminal(std::string_view text)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string EscapeForTerminal(std::string_view text)
+{
+    return Escape(text, true);
+}
+
+std::string EscapeControlCharacters(std::string_view text)
+{
+    return Escape(text, false);
 }
 
 } // namespace ov

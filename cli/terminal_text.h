@@ -22,4 +22,8 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 // \u00NN for a UTF-8 character. Every other byte is kept. Never fails.
 std::string EscapeForTerminal(std::string_view text);
 
+// The same for a whole line that quotes values: only the control characters
+// are escaped; backslashes and double quotes are kept. Never fails.
+std::string EscapeControlCharacters(std::string_view text);
+
 } // namespace ov

@@ -27,7 +27,8 @@ struct Problem {
     std::string label;            // the field's label
     char typeCode = '\0';         // the field's type code
     std::string value;            // the value line as supplied, cut by DisplayedValue
-    std::string message;          // errors: the text the desktop program's box shows; warnings: empty
+    std::string message;          // errors: the error's message, CR LF between lines (the box shows
+                                  // ErrorBoxText of it, byte for byte); warnings: empty
     std::string explanation;      // one line: what was found and what is expected, or why it warns
 };
 
@@ -84,7 +85,7 @@ std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std:
                                   const RegionalSettings& settings);
 
 // A problem for a rejected value, from the fault the verification reports;
-// `message` is the box text of its error. Never fails.
+// `message` is its error's message. Never fails.
 Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, std::string message,
                           const RegionalSettings& settings);
 

@@ -8,6 +8,7 @@ OV_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 fonts-dejavu-core
   poppler-utils xvfb xdotool x11-apps imagemagick
   locales-all libx11-dev
+  python3 python3-jsonschema
 )
 
 ov_install_missing() {
