@@ -34,6 +34,13 @@ TEST(TerminalText, EscapesWhatCouldControlTheTerminal)
     }
 }
 
+TEST(TerminalText, WholeLinesKeepTheirQuotes)
+{
+    EXPECT_EQ(ov::EscapeControlCharacters("x.txt:3: error: \"a\\b\x1b[0m\" is not an amount"),
+              "x.txt:3: error: \"a\\b\\x1b[0m\" is not an amount");
+    EXPECT_EQ(ov::EscapeControlCharacters("a\xC2\x9B"), "a\\u009b");
+}
+
 TEST(TerminalText, Utf8SequenceLengths)
 {
     struct Case {
