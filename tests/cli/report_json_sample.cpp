@@ -2,6 +2,7 @@
 // from, made by the real functions from real problems, so that a test can
 // check them against the documented JSON Schema:
 //   {"problems": [...], "regional": [...]}
+#include "../extract/nec_value_fault.h"
 #include "cli/report_output.h"
 
 #include "checks/value_warnings.h"
@@ -18,14 +19,7 @@ int main()
     Json out;
     out["problems"] = Json::array();
 
-    ov::ValueFault fault;
-    fault.record = 2;
-    fault.field = 3;
-    fault.position = 17;
-    fault.label = "Nonemployee compensation";
-    fault.typeCode = 'c';
-    fault.value = " 12O.00\xE9";
-    fault.lineNumber = 9;
+    const ov::ValueFault fault = NecValueFault(2, 9, " 12O.00\xE9");
     const ov::Problem error = ov::ValueErrorProblem(
         fault, "12O.00\xE9",
         ov::BadValueMessage("/data/nec.txt", 2, 3, fault.label, "to an invalid currency value ", fault.value), us);

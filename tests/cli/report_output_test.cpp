@@ -1,4 +1,5 @@
 // The report's lines and JSON, from problems the core builds.
+#include "../extract/nec_value_fault.h"
 #include "cli/report_output.h"
 
 #include "extract/extract_messages.h"
@@ -10,14 +11,7 @@ namespace {
 
 ov::Problem ValueProblem()
 {
-    ov::ValueFault fault;
-    fault.record = 4;
-    fault.field = 3;
-    fault.position = 17;
-    fault.label = "Nonemployee compensation";
-    fault.typeCode = 'c';
-    fault.value = "12O.00";
-    fault.lineNumber = 13;
+    const ov::ValueFault fault = NecValueFault(4, 13, "12O.00");
     return ov::ValueErrorProblem(
         fault, "12O.00",
         ov::BadValueMessage("nec.txt", 4, 3, fault.label, "to an invalid currency value ", fault.value),

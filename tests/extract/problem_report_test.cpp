@@ -1,6 +1,7 @@
 // The problem record, the limiting sink and the layout problems' details.
 #include "extract/layout_details.h"
 #include "extract/problem_report.h"
+#include "nec_value_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -96,14 +97,7 @@ TEST(ProblemReport, DisplayedValueIsCutOutsideUtf8Sequences)
 
 TEST(ProblemReport, ValueErrorProblemCarriesThePlaceAndTheExplanation)
 {
-    ov::ValueFault fault;
-    fault.record = 4;
-    fault.field = 3;
-    fault.position = 17;
-    fault.label = "Nonemployee compensation";
-    fault.typeCode = 'c';
-    fault.value = "  12O.00 ";
-    fault.lineNumber = 13;
+    const ov::ValueFault fault = NecValueFault(4, 13, "  12O.00 ");
     const Problem p = ov::ValueErrorProblem(fault, "12O.00", "box text", ov::RegionalSettings{});
     EXPECT_EQ(p.kind, ProblemKind::Error);
     EXPECT_EQ(p.fault, "BadValue");
