@@ -307,7 +307,9 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     app.footer("Exit status: 0 success, 1 a failed check, 2 a usage error (ovdm without arguments included) or\n"
                "an extract that cannot be read, 3 the import file or the registry value not written; with several\n"
                "extracts, the highest of their statuses.\n"
-               "The regional settings come from the locale (LC_ALL, LC_NUMERIC, LC_TIME, LANG) unless given.\n"
+               "The regional settings come from the locale (LC_ALL, LC_NUMERIC, LC_TIME, LANG) unless\n"
+               "--decimal-separator CHAR, --date-separator CHAR or --date-order MDY|DMY|YMD gives them,\n"
+               "before the command or after check or convert.\n"
                "A path that begins with \"-\" follows \"--\": ovdm convert -- -extract.txt");
 
     std::string decimalSeparator, dateSeparator, dateOrder;
