@@ -103,7 +103,8 @@ int ReportUsageError(const UsageError& e, bool json, std::string_view command, s
     using Json = nlohmann::ordered_json;
     Json report;
     report["version"] = 1;
-    report["command"] = IsCommand(command) ? Json(std::string(command)) : Json();
+    // Only check and convert have a JSON report; any other command is none.
+    report["command"] = command == "check" || command == "convert" ? Json(std::string(command)) : Json();
     report["status"] = "usage-error";
     report["exitStatus"] = 2;
     report["usageError"] = {{"message", JsonText(e.reason)},

@@ -53,6 +53,8 @@ def main():
         ["check", "--json", "--bogus", "x"],
         ["check", "--json", "--max-problems", "-1", "x"],
         ["convert", "--json", "--date-order", "XYZ", "x"],
+        ["fields", "W-2", "--json"],
+        ["template", "--json", "W-2"],
     ]
     for args_ in usage_errors:
         run = subprocess.run([args.ovdm] + args_, capture_output=True, text=True)
