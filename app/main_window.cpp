@@ -3,7 +3,7 @@
 #include "checks/text_primitives.h"
 #include "extract/extract_messages.h"
 #include "extract/record_builder.h"
-#include "extract/template_document.h"
+#include "template_document/template_document.h"
 #include "platform/regional_settings.h"
 #include "schema/schema.h"
 #include "template/template_window.h"

@@ -17,7 +17,17 @@ struct CliEnvironment {
     // current user's registry value "TextDirectory" is written. Throws
     // PlatformError when it cannot be recorded.
     std::function<void(const std::string& folder)> recordImportFolder;
+    // Where the extract named "-" is read from; none when null.
+    std::istream* standardInput = nullptr;
 };
+
+// The regional settings as ovdm's options give them: one character for each
+// separator and "MDY", "DMY" or "YMD" (any letter case) for the date order;
+// an empty text leaves that setting as it is. Returns an empty text, or a
+// one-line reason why an option's value cannot be used (then `settings` may
+// be partly changed).
+std::string ApplyRegionalOptions(const std::string& decimalSeparator, const std::string& dateSeparator,
+                                 const std::string& dateOrder, RegionalSettings& settings);
 
 // The user's regional settings and the local clock's year; the registry.
 CliEnvironment SystemCliEnvironment();

@@ -3,16 +3,24 @@
 
 #include "cli/cli.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
 namespace ov {
 
 struct ExtractCommandOptions {
-    std::string extractFile;
+    std::string extractFile; // the extract of this run; "-" names standard input
     bool convert = false; // write the import file (convert) or only verify (check)
     bool allFaults = false; // check --all: go on past bad values
     bool json = false;
+    // The problem report's choices: at most maxProblems problems listed (0:
+    // no limit), only the summary (quiet), warnings left out (withWarnings
+    // false), the desktop program's box text printed for each error (box).
+    std::uint64_t maxProblems = 0;
+    bool quiet = false;
+    bool withWarnings = true;
+    bool box = false;
 };
 
 // Returns the exit status as RunCli does.

@@ -68,6 +68,33 @@ std::string_view TypeHint(char code) {
     return info ? info->hint : std::string_view();
 }
 
+std::string_view TypeName(char code) {
+    switch (code) {
+    case '$': return "text";
+    case 'C': return "signed currency";
+    case 'c': return "currency";
+    case 'w': return "whole number";
+    case '#': return "number";
+    case 'I': return "indicator";
+    case 'D': return "required date";
+    case 'd': return "date";
+    case 'b': return "date of birth";
+    case 'Y': return "required year";
+    case 'y': return "year";
+    case 'n': return "SSN";
+    case 'N': return "SSN or EIN";
+    case 'T': return "TIN type";
+    case 'u': return "delivery point";
+    case 'O': return "origin code";
+    case 'o': return "offer code";
+    case 'h': return "safe harbor code";
+    case 'p': return "plan start month";
+    case 'g': return "wager code";
+    case 'E': return "event code";
+    default: return {};
+    }
+}
+
 std::string_view TypeDefault(char code) {
     const TypeCodeInfo* info = FindTypeCode(code);
     return info ? info->defaultValue : std::string_view();

@@ -77,6 +77,10 @@ const TypeCodeInfo* FindTypeCode(char code);
 // The hint text of a type code, or empty for an unknown code.
 std::string_view TypeHint(char code);
 
+// The short name of a type code that reports print beside it ("currency",
+// "SSN or EIN"), or empty for an unknown code.
+std::string_view TypeName(char code);
+
 // The default value of a field of that type code when not supplied
 // (empty for an unknown code).
 std::string_view TypeDefault(char code);

@@ -18,6 +18,7 @@ OV_TEST_PACKAGES=(
   locales-all
   poppler-utils xvfb xdotool x11-apps imagemagick libx11-dev
   clang-14 libclang-rt-14-dev
+  python3 python3-jsonschema
 )
 
 # ov_install_missing PACKAGE...: installs those of the packages that are not

@@ -1,6 +1,6 @@
 // ovdm convert and ovdm check in-process: output, files written or not,
 // exit statuses, --all and --json.
-#include "../platform/test_folder.h"
+#include "support/test_folder.h"
 #include "cli_run.h"
 
 #include "platform/platform_error.h"

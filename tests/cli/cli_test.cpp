@@ -46,11 +46,13 @@ TEST(Cli, FieldsListsAFormsFieldsInAnyLetterCase)
         const char* line;
     };
     const Case cases[] = {
-        {"W-2", 63, 0, "1\t$\tFile (Control) number"},
-        {"w-2", 63, 62, "63\t$\tClient ID"},
-        {"1099-nec", 28, 16, "17\tc\tNonemployee compensation"},
-        {"1095-b ci", 22, 21, "22\t$\tClient ID"},
-        {"W-2G", 32, 15, "16\tg\tType of wager code (1-9)"},
+        {"W-2", 63, 0, "1\t$\ttext\tFile (Control) number\tSTRING DATA - No special formatting required"},
+        {"w-2", 63, 62, "63\t$\ttext\tClient ID\tSTRING DATA - No special formatting required"},
+        {"1099-nec", 28, 16, "17\tc\tcurrency\tNonemployee compensation\tCURRENCY - Cannot be negative"},
+        {"1095-b ci", 22, 21, "22\t$\ttext\tClient ID\tSTRING DATA - No special formatting required"},
+        {"W-2G", 32, 15,
+         "16\tg\twager code\tType of wager code (1-9)\t1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, "
+         "7=Slots, 8=Poker, 9=Other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -76,24 +78,11 @@ TEST(Cli, TemplateIsTheDocumentTheDesktopProgramShows)
     EXPECT_EQ(r.out, expected);
 }
 
-TEST(Cli, TemplateWithoutPositionsTicksNothing)
-{
-    CliRunner cli;
-    const CliResult r = cli.Run({"template", "W-2G"});
-    EXPECT_EQ(r.status, 0);
-    const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 37u);
-    EXPECT_EQ(lines[0], "FORM W-2G");
-    EXPECT_EQ(lines[1], "KEY 032" + std::string(32, '0'));
-    EXPECT_EQ(lines[2], "{BEGIN DATA}");
-    EXPECT_EQ(lines[3], "{END DATA}");
-}
-
 TEST(Cli, UsageErrorsGiveOneLineAndStatusTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {},
         {"bogus"},
+        {"template", "W-2"},
         {"fields"},
         {"fields", "XYZ"},
         {"fields", "ALE Group"},

@@ -5,7 +5,7 @@
 
 #include "extract/extract_messages.h"
 #include "platform/platform_error.h"
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 

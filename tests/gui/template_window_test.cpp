@@ -4,7 +4,7 @@
 #include "gui_test_util.h"
 
 #include "app/main_window.h"
-#include "extract/template_document.h"
+#include "template_document/template_document.h"
 #include "schema/schema.h"
 #include "template/template_window.h"
 #include "template/text_printer.h"

@@ -400,7 +400,22 @@ TEST(TypeCodes, UnknownCodesHaveNothing)
         EXPECT_EQ(ov::FindTypeCode(code), nullptr);
         EXPECT_EQ(ov::TypeHint(code), "");
         EXPECT_EQ(ov::TypeDefault(code), "");
+        EXPECT_EQ(ov::TypeName(code), "");
     }
+}
+
+TEST(TypeCodes, EveryCodeHasItsOwnName)
+{
+    // Reports print the name beside the code; two codes with one name would
+    // hide which rule applied.
+    std::set<std::string_view> names;
+    for (const ov::TypeCodeInfo& info : ov::TypeCodes) {
+        SCOPED_TRACE(testing::Message() << "type " << info.code);
+        EXPECT_FALSE(ov::TypeName(info.code).empty());
+        EXPECT_TRUE(names.insert(ov::TypeName(info.code)).second) << ov::TypeName(info.code);
+    }
+    EXPECT_EQ(ov::TypeName('c'), "currency");
+    EXPECT_EQ(ov::TypeName('N'), "SSN or EIN");
 }
 
 } // namespace

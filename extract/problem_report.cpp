@@ -1,0 +1,109 @@
+#include "extract/problem_report.h"
+
+#include "checks/text_primitives.h"
+#include "checks/value_explanations.h"
+#include "schema/schema.h"
+
+namespace ov {
+
+ProblemLimiter::ProblemLimiter(ProblemSink& next, std::uint64_t maxProblems, bool withWarnings)
+    : next_(next), maxProblems_(maxProblems), withWarnings_(withWarnings)
+{
+}
+
+void ProblemLimiter::AddProblem(const Problem& problem)
+{
+    if (problem.kind == ProblemKind::Error)
+        ++errors_;
+    else
+        ++warnings_;
+    if (problem.kind == ProblemKind::Warning && !withWarnings_)
+        return;
+    if (maxProblems_ != 0 && passed_ >= maxProblems_) {
+        limitReached_ = true;
+        return;
+    }
+    ++passed_;
+    next_.AddProblem(problem);
+}
+
+bool ProblemLimiter::WantsMore() const
+{
+    const bool room = maxProblems_ == 0 || passed_ < maxProblems_;
+    return (room || errors_ == 0) && next_.WantsMore();
+}
+
+std::string_view ExtractFaultName(ExtractFault fault)
+{
+    switch (fault) {
+    case ExtractFault::CannotOpen: return "CannotOpen";
+    case ExtractFault::ReadError: return "ReadError";
+    case ExtractFault::FormNotFound: return "FormNotFound";
+    case ExtractFault::FormUnknown: return "FormUnknown";
+    case ExtractFault::KeyNotFound: return "KeyNotFound";
+    case ExtractFault::BadKey: return "BadKey";
+    case ExtractFault::KeyChecksum: return "KeyChecksum";
+    case ExtractFault::KeyFormChecksum: return "KeyFormChecksum";
+    case ExtractFault::BeginNotFound: return "BeginNotFound";
+    case ExtractFault::EndNotFound: return "EndNotFound";
+    case ExtractFault::EndBeforeBegin: return "EndBeforeBegin";
+    case ExtractFault::NoFieldsSelected: return "NoFieldsSelected";
+    case ExtractFault::FieldAllocation: return "FieldAllocation";
+    case ExtractFault::BadValue: return "BadValue";
+    }
+    return "Unknown";
+}
+
+std::string DisplayedValue(std::string_view valueLine)
+{
+    if (valueLine.size() <= kDisplayedValueBytes)
+        return std::string(valueLine);
+    std::size_t cut = kDisplayedValueBytes;
+    // Back off to the start of a UTF-8 sequence (at most three continuation
+    // bytes), so a cut value that was UTF-8 stays UTF-8.
+    for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(valueLine[cut]) & 0xC0) == 0x80; ++k)
+        --cut;
+    return std::string(valueLine.substr(0, cut)) + "...";
+}
+
+std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std::string_view normalized,
+                                  const RegionalSettings& settings)
+{
+    std::string text = FoundValueText(typeCode, supplied, normalized, settings);
+    const std::string expected = ExpectedValueText(typeCode, settings);
+    if (!expected.empty())
+        text += "; expected " + expected;
+    const std::string_view hint = TypeHint(typeCode);
+    if (!hint.empty())
+        text += " (" + std::string(hint) + ")";
+    return text;
+}
+
+Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, std::string message,
+                          const RegionalSettings& settings)
+{
+    Problem p;
+    p.kind = ProblemKind::Error;
+    p.fault = ExtractFaultName(ExtractFault::BadValue);
+    p.line = fault.lineNumber;
+    p.record = fault.record;
+    p.position = fault.position;
+    p.field = fault.field;
+    p.label = fault.label;
+    p.typeCode = fault.typeCode;
+    p.value = DisplayedValue(fault.value);
+    p.message = std::move(message);
+    p.explanation = ValueErrorExplanation(fault.typeCode, TrimControls(fault.value), normalized, settings);
+    return p;
+}
+
+Problem WarningProblem(const ValueWarning& warning, Problem where)
+{
+    where.kind = ProblemKind::Warning;
+    where.fault = WarningName(warning.kind);
+    where.message.clear();
+    where.explanation = warning.reason;
+    return where;
+}
+
+} // namespace ov
