@@ -2,13 +2,13 @@
 
 #include "extract/extract_messages.h"
 #include "extract/import_file.h"
+#include "platform/os_calls.h"
 #include "platform/platform_error.h"
 #include "platform/registry_store.h"
 #include "platform/safe_file.h"
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -174,9 +174,7 @@ private:
     int Execute()
     {
         const std::string& file = options_.extractFile;
-        std::error_code ec;
-        const auto kind = std::filesystem::status(file, ec);
-        if (!std::filesystem::exists(kind) || std::filesystem::is_directory(kind)) {
+        if (KindOfPath(file) != PathKind::Other) {
             const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
             const auto lines = MissingFileMessageLines(file, program);
             report_["status"] = "missing";
