@@ -9,7 +9,9 @@
 #     a blank and a non-ASCII letter, given as a Windows path and as a Unix
 #     path: the registry value as `wine reg query` shows it, and the import
 #     file byte for byte against the one the Linux ovdm writes;
-#  5. eight concurrent conversions of one extract: all succeed, one import file.
+#  5. eight concurrent conversions of one extract: all succeed, one import file;
+#  6. conversions of a large extract killed at several moments: the import file
+#     is the earlier one or the whole new one, never a piece.
 # Usage: scripts/windows_build_and_test.sh [BUILD_DIR [LINUX_OVDM]]
 #   BUILD_DIR   default build-windows
 #   LINUX_OVDM  default build/cli/ovdm; built (without Qt) when missing
@@ -114,4 +116,30 @@ cmp "$folder/2021DM_1099-NEC_EXTRACT.txt" "$e2e/linux/2021DM_1099-NEC_EXTRACT.tx
   || fail "the import file differs after concurrent runs"
 leftovers=$(ls -A "$folder" | grep -v -x -e 1099-NEC_EXTRACT.txt -e 2021DM_1099-NEC_EXTRACT.txt || true)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
+
+# 6. Runs killed while they work.
+big=$e2e/big
+mkdir -p "$big/linux"
+awk 'BEGIN {
+  printf "FORM 1099-NEC\r\nKEY 0281000000100000000100000000000\r\n{BEGIN DATA}\r\n"
+  for (i = 0; i < 200000; i++) printf "PAYEE %d\r\n7\r\n$950.50\r\n", i
+  printf "{END DATA}\r\n" }' >"$big/big.txt"
+cp "$big/big.txt" "$big/linux/"
+XDG_CONFIG_HOME=$e2e/config "$linux_ovdm" convert "$big/linux/big.txt" >/dev/null
+for delay in 0.3 0.6 0.9 1.2 1.5 2; do
+  printf 'earlier\r\n' >"$big/2021DM_big.txt"
+  wine "$ovdm_exe" convert "$big/big.txt" >/dev/null 2>&1 &
+  pid=$!
+  sleep "$delay"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if cmp -s "$big/2021DM_big.txt" "$big/linux/2021DM_big.txt"; then
+    echo "windows: killed after ${delay}s: the whole new import file"
+  elif [ "$(cat "$big/2021DM_big.txt")" = $'earlier\r' ]; then
+    echo "windows: killed after ${delay}s: the earlier import file"
+  else
+    fail "a run killed after ${delay}s left a piece of an import file ($(stat -c %s "$big/2021DM_big.txt") bytes)"
+  fi
+  rm -f "$big"/.2021DM_big.txt.*.tmp
+done
 echo "windows: all passed"
