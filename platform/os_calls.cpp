@@ -1,6 +1,7 @@
 #include "platform/os_calls.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -88,9 +89,24 @@ std::vector<std::string> ProgramArguments(int argc, const char* const argv[])
     return args;
 }
 
+namespace {
+
+UINT consoleOutputCodePage = 0;
+
+void RestoreConsoleOutputCodePage()
+{
+    SetConsoleOutputCP(consoleOutputCodePage);
+}
+
+} // namespace
+
 void PrepareConsoleForUtf8()
 {
-    SetConsoleOutputCP(CP_UTF8);
+    // The code page belongs to the console, which outlives the program: the
+    // user's own is given back at the end.
+    consoleOutputCodePage = GetConsoleOutputCP();
+    if (consoleOutputCodePage != 0 && consoleOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(RestoreConsoleOutputCodePage);
 }
 
 #else

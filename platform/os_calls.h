@@ -35,8 +35,8 @@ PathKind KindOfPath(const std::string& path);
 // ANSI code page; elsewhere `argv` is returned as it is.
 std::vector<std::string> ProgramArguments(int argc, const char* const argv[]);
 
-// Lets a console show the UTF-8 bytes the programs write (Windows); does
-// nothing elsewhere.
+// Lets a console show the UTF-8 bytes the programs write, until the program
+// ends (Windows); does nothing elsewhere.
 void PrepareConsoleForUtf8();
 
 #ifdef _WIN32

@@ -9,9 +9,10 @@
 #     a blank and a non-ASCII letter, given as a Windows path and as a Unix
 #     path: the registry value as `wine reg query` shows it, and the import
 #     file byte for byte against the one the Linux ovdm writes;
+#     and, with a German locale, an amount with a decimal point refused;
 #  5. eight concurrent conversions of one extract: all succeed, one import file;
-#  6. conversions of a large extract killed at several moments: the import file
-#     is the earlier one or the whole new one, never a piece.
+#  6. conversions of a large extract killed at several moments of writing: the
+#     import file is the earlier one or the whole new one, never a piece.
 # Usage: scripts/windows_build_and_test.sh [BUILD_DIR [LINUX_OVDM]]
 #   BUILD_DIR   default build-windows
 #   LINUX_OVDM  default build/cli/ovdm; built (without Qt) when missing
@@ -103,6 +104,15 @@ expected_reg=$(printf '"TextDirectory"="%s"' "${windows_folder//\\/\\\\}")
 iconv -f UTF-16LE -t UTF-8 "$e2e/export.reg" | tr -d '\r' | grep -qxF "$expected_reg" \
   || fail "the registry does not hold $expected_reg: $(iconv -f UTF-16LE -t UTF-8 "$e2e/export.reg")"
 
+# The user's regional settings come from Windows (Wine takes them from
+# LC_ALL): with a decimal comma, "950.50" is no amount.
+printf 'FORM 1099-NEC\r\nKEY 0281000000100000000100000000000\r\n{BEGIN DATA}\r\nA\r\n7\r\n950.50\r\n{END DATA}\r\n' \
+  >"$e2e/point.txt"
+LC_ALL=en_US.UTF-8 wine "$ovdm_exe" check "$e2e/point.txt" >/dev/null 2>&1 || fail "en_US refuses 950.50"
+status=0
+LC_ALL=de_DE.UTF-8 wine "$ovdm_exe" check "$e2e/point.txt" >/dev/null 2>&1 || status=$?
+[ "$status" = 1 ] || fail "de_DE takes 950.50 (exit status $status)"
+
 # 5. Concurrent runs on one extract.
 pids=()
 for i in 1 2 3 4 5 6 7 8; do
@@ -117,28 +127,33 @@ cmp "$folder/2021DM_1099-NEC_EXTRACT.txt" "$e2e/linux/2021DM_1099-NEC_EXTRACT.tx
 leftovers=$(ls -A "$folder" | grep -v -x -e 1099-NEC_EXTRACT.txt -e 2021DM_1099-NEC_EXTRACT.txt || true)
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
-# 6. Runs killed while they work.
+# 6. Runs killed while they write: each is killed a moment after its
+# temporary file appears.
 big=$e2e/big
 mkdir -p "$big/linux"
 awk 'BEGIN {
   printf "FORM 1099-NEC\r\nKEY 0281000000100000000100000000000\r\n{BEGIN DATA}\r\n"
-  for (i = 0; i < 200000; i++) printf "PAYEE %d\r\n7\r\n$950.50\r\n", i
+  for (i = 0; i < 400000; i++) printf "PAYEE %d\r\n7\r\n$950.50\r\n", i
   printf "{END DATA}\r\n" }' >"$big/big.txt"
 cp "$big/big.txt" "$big/linux/"
 XDG_CONFIG_HOME=$e2e/config "$linux_ovdm" convert "$big/linux/big.txt" >/dev/null
-for delay in 0.3 0.6 0.9 1.2 1.5 2; do
+for delay in 0 0.02 0.05 0.1 0.2; do
   printf 'earlier\r\n' >"$big/2021DM_big.txt"
   wine "$ovdm_exe" convert "$big/big.txt" >/dev/null 2>&1 &
   pid=$!
+  for ((wait = 0; wait < 3000; wait++)); do
+    compgen -G "$big/.2021DM_big.txt.*.tmp" >/dev/null || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.01
+  done
   sleep "$delay"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   if cmp -s "$big/2021DM_big.txt" "$big/linux/2021DM_big.txt"; then
-    echo "windows: killed after ${delay}s: the whole new import file"
+    echo "windows: killed ${delay}s into writing: the whole new import file"
   elif [ "$(cat "$big/2021DM_big.txt")" = $'earlier\r' ]; then
-    echo "windows: killed after ${delay}s: the earlier import file"
+    echo "windows: killed ${delay}s into writing: the earlier import file"
   else
-    fail "a run killed after ${delay}s left a piece of an import file ($(stat -c %s "$big/2021DM_big.txt") bytes)"
+    fail "a run killed ${delay}s into writing left a piece of an import file ($(stat -c %s "$big/2021DM_big.txt") bytes)"
   fi
   rm -f "$big"/.2021DM_big.txt.*.tmp
 done

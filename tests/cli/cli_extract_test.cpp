@@ -110,7 +110,9 @@ TEST(CliConvert, APathNamingNoFileGivesTheMissingFileMessage)
 {
     TestFolder folder;
     for (const std::string command : {"convert", "check"}) {
-        for (const std::string& path : {folder / "missing.txt", folder.path().string()}) {
+        // A path that begins with "/" is no Windows-style option on any system.
+        for (const std::string& path :
+             {folder / "missing.txt", folder.path().string(), std::string("/no such folder/missing.txt")}) {
             SCOPED_TRACE(command + " " + path);
             CliRunner cli;
             const CliResult r = cli.Run({command, path});
