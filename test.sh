@@ -2,8 +2,11 @@
 # Installs what is missing, builds into build/ and runs the whole test suite.
 # Then the same suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and every fuzz target for a fixed number of inputs with a
-# fixed seed (build-fuzz/, fuzz/run_fuzz.sh ci). OV_QUICK=1 stops after the
-# first stage. Every build treats compiler warnings as errors.
+# fixed seed (build-fuzz/, fuzz/run_fuzz.sh ci). Between the first two stages,
+# ovdm.exe and the core's tests cross-built for Windows and run under Wine
+# (build-windows/), and the Debian package built from build/ and checked.
+# OV_QUICK=1 stops after the first stage. Every build treats compiler
+# warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -13,6 +16,9 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 [ "${OV_QUICK:-0}" = 1 ] && exit 0
+
+scripts/windows_build_and_test.sh build-windows build/cli/ovdm
+scripts/debian_package_check.sh build
 
 # Any memory fault, leak or undefined behaviour ends the test in which it
 # happens, with a stack. The build needs the same options: test discovery

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace ov {
 
@@ -137,14 +136,13 @@ private:
     std::string_view tail_;
 };
 
-// strtold under the fixed "C" locale: the text we hand it carries no decimal
-// point, and the user's locale must not change how it is read.
+// The text is "<digits>e<power>": ASCII digits, "e" and a sign, and no
+// decimal point, the one thing of the locale that strtold reads, so no locale
+// can change its value and none need be set. (std::from_chars for long double
+// rounds through double with MinGW, and fails on subnormals.)
 long double StrToLongDouble(const std::string& text)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     char* end = nullptr;
-    if (cLocale != static_cast<locale_t>(0))
-        return strtold_l(text.c_str(), &end, cLocale);
     return std::strtold(text.c_str(), &end);
 }
 

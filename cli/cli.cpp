@@ -306,6 +306,9 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     CLI::App app{"Orvane Data Merge Module " + std::string(kReportingYear)
                  + ": data extract templates, and verification and conversion of data extracts.",
                  "ovdm"};
+    // "/data/x.txt" is a path, not an option, on every system; set before the
+    // subcommands are added, since they copy it.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "ovdm " OV_VERSION);
     app.require_subcommand(1);
     app.footer("Exit status: 0 success, 1 a failed check, 2 a usage error (ovdm without arguments included) or\n"

@@ -1,15 +1,25 @@
 // Program entry of the command-line tool ovdm.
 #include "cli/cli.h"
 #include "platform/process_settings.h"
+#include "platform/os_calls.h"
 
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
     ov::PrepareProcessForFileOutput();
+    ov::PrepareConsoleForUtf8();
     try {
-        return ov::RunCli(argc, argv, std::cout, std::cerr, ov::SystemCliEnvironment());
+        const std::vector<std::string> args = ov::ProgramArguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& arg : args)
+            pointers.push_back(arg.c_str());
+        pointers.push_back(nullptr);
+        return ov::RunCli(static_cast<int>(args.size()), pointers.data(), std::cout, std::cerr,
+                          ov::SystemCliEnvironment());
     } catch (...) {
         return ov::ReportEscapedFailure(std::current_exception(), std::cerr);
     }

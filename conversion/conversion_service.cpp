@@ -2,12 +2,11 @@
 
 #include "extract/extract_messages.h"
 #include "extract/import_file.h"
+#include "platform/os_calls.h"
 #include "platform/registry_store.h"
 #include "platform/safe_file.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace ov {
 
@@ -18,9 +17,7 @@ void RegistryImportFolder::RecordImportFolder(const std::string& folder)
 
 bool ExtractFileExists(const std::string& path)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    return KindOfPath(path) == PathKind::Other;
 }
 
 ImportFileSink::ImportFileSink(const std::string& importFile)

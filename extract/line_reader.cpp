@@ -2,12 +2,11 @@
 
 #include "checks/ascii.h"
 #include "extract/line_rules.h"
+#include "platform/os_calls.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace ov {
 
@@ -23,7 +22,7 @@ std::string SystemReason(int error)
 FileByteSource::FileByteSource(const std::string& path)
 {
     errno = 0;
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenFileForReading(path);
     if (!file_)
         throw ReadFailure(SystemReason(errno ? errno : ENOENT));
     // Reads go straight into the reader's buffer.
@@ -31,22 +30,11 @@ FileByteSource::FileByteSource(const std::string& path)
     opened_ = TakeStamp();
 }
 
-FileByteSource::Stamp FileByteSource::TakeStamp() const
+FileStamp FileByteSource::TakeStamp() const
 {
-    struct stat st {};
-    if (::fstat(fileno(file_), &st) != 0)
+    FileStamp stamp;
+    if (!StampOfOpenFile(file_, stamp))
         throw ReadFailure(SystemReason(errno ? errno : EIO));
-    Stamp stamp;
-    stamp.size = st.st_size;
-#ifdef _WIN32
-    stamp.mtimeSec = st.st_mtime;
-    stamp.ctimeSec = st.st_ctime;
-#else
-    stamp.mtimeSec = st.st_mtim.tv_sec;
-    stamp.mtimeNsec = st.st_mtim.tv_nsec;
-    stamp.ctimeSec = st.st_ctim.tv_sec;
-    stamp.ctimeNsec = st.st_ctim.tv_nsec;
-#endif
     return stamp;
 }
 

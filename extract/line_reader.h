@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extract/raw_bytes.h"
+#include "platform/os_calls.h"
 
 namespace ov {
 
@@ -59,14 +60,10 @@ public:
     void CheckUnchanged() const override;
 
 private:
-    struct Stamp {
-        long long size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    Stamp TakeStamp() const;
+    FileStamp TakeStamp() const;
 
     std::FILE* file_ = nullptr;
-    Stamp opened_;
+    FileStamp opened_;
 };
 
 // The bytes of a text held in memory.

@@ -3,8 +3,15 @@
 #include "checks/ascii.h"
 
 #include <cstdlib>
+
+#ifdef _WIN32
+#include "platform/os_calls.h"
+
+#include <windows.h>
+#else
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 namespace ov {
 
@@ -20,6 +27,7 @@ bool IsDateLetter(char c)
     return c == 'd' || c == 'M' || c == 'y';
 }
 
+#ifndef _WIN32
 // One loaded locale object, freed when it goes out of scope.
 class LocaleObject {
 public:
@@ -46,6 +54,7 @@ public:
 private:
     locale_t locale_;
 };
+#endif
 
 } // namespace
 
@@ -133,27 +142,62 @@ char DateSeparatorFromPattern(std::string_view pattern)
     return '/';
 }
 
-RegionalSettings ReadRegionalSettingsFor(const std::string& numericLocale, const std::string& timeLocale)
+std::string DatePatternFromPicture(std::string_view picture)
+{
+    std::string pattern;
+    bool quoted = false;
+    for (const char c : picture) {
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && (IsDateLetter(c) || !IsAsciiLetter(c)))
+            pattern += c;
+    }
+    return pattern;
+}
+
+RegionalSettings RegionalSettingsFrom(std::string_view decimalSeparator, std::string_view datePattern)
 {
     RegionalSettings settings;
-    const LocaleObject numeric(LC_NUMERIC_MASK, numericLocale);
-    if (numeric.loaded()) {
-        // A radix of more than one byte cannot be matched byte by byte; "."
-        // stays then.
-        const std::string radix = numeric.Item(RADIXCHAR);
-        if (radix.size() == 1 && IsAsciiPunctuation(radix[0]))
-            settings.decimalSeparator = radix[0];
-    }
-    const LocaleObject time(LC_TIME_MASK, timeLocale);
-    if (time.loaded()) {
-        const std::string format = time.Item(D_FMT);
-        const std::string pattern = DatePatternFromStrftime(format);
-        if (!pattern.empty()) {
-            settings.dateSeparator = DateSeparatorFromPattern(pattern);
-            settings.dateOrder = DateOrderFromFormat(pattern);
-        }
+    // A separator of more than one byte cannot be matched byte by byte; "."
+    // stays then.
+    if (decimalSeparator.size() == 1 && IsAsciiPunctuation(decimalSeparator[0]))
+        settings.decimalSeparator = decimalSeparator[0];
+    if (!datePattern.empty()) {
+        settings.dateSeparator = DateSeparatorFromPattern(datePattern);
+        settings.dateOrder = DateOrderFromFormat(datePattern);
     }
     return settings;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One item of the user's locale; empty when the system offers none.
+std::string UserLocaleItem(LCTYPE item)
+{
+    wchar_t text[128] = {};
+    if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, text, static_cast<int>(std::size(text))) == 0)
+        return {};
+    return Utf8FromWide(text);
+}
+
+} // namespace
+
+RegionalSettings ReadRegionalSettings()
+{
+    return RegionalSettingsFrom(UserLocaleItem(LOCALE_SDECIMAL),
+                                DatePatternFromPicture(UserLocaleItem(LOCALE_SSHORTDATE)));
+}
+
+#else
+
+RegionalSettings ReadRegionalSettingsFor(const std::string& numericLocale, const std::string& timeLocale)
+{
+    const LocaleObject numeric(LC_NUMERIC_MASK, numericLocale);
+    const LocaleObject time(LC_TIME_MASK, timeLocale);
+    return RegionalSettingsFrom(numeric.loaded() ? numeric.Item(RADIXCHAR) : std::string(),
+                                time.loaded() ? DatePatternFromStrftime(time.Item(D_FMT)) : std::string());
 }
 
 RegionalSettings ReadRegionalSettings()
@@ -163,5 +207,7 @@ RegionalSettings ReadRegionalSettings()
     return ReadRegionalSettingsFor(ResolveLocaleName(lcAll, std::getenv("LC_NUMERIC"), lang),
                                    ResolveLocaleName(lcAll, std::getenv("LC_TIME"), lang));
 }
+
+#endif
 
 } // namespace ov

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 
+#include "platform/os_calls.h"
+
 #include <windows.h>
 
 namespace ov {
@@ -20,37 +22,53 @@ struct KeyHolder {
     }
 };
 
-const std::string kRootKey = "ORVANE";
+constexpr std::string_view kRootKey = "ORVANE";
 
 } // namespace
 
-void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value)
+void WriteRegistryStringBelow(std::string_view rootKey, std::string_view keyPath, std::string_view name,
+                              std::string_view value)
 {
-    const std::string path(keyPath), valueName(name), data(value);
-    KeyHolder root, key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRootKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &root.key, nullptr) != ERROR_SUCCESS
-        || RegCreateKeyExA(root.key, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.key,
+    const std::wstring root = WideFromUtf8(rootKey), path = WideFromUtf8(keyPath), valueName = WideFromUtf8(name),
+                       data = WideFromUtf8(value);
+    KeyHolder rootHolder, key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, root.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &rootHolder.key,
+                        nullptr) != ERROR_SUCCESS
+        || RegCreateKeyExW(rootHolder.key, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.key,
                            nullptr) != ERROR_SUCCESS)
         throw PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath));
-    if (RegSetValueExA(key.key, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                       static_cast<DWORD>(data.size() + 1)) != ERROR_SUCCESS)
+    if (RegSetValueExW(key.key, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
         throw PlatformError(PlatformFault::SetData, FailedToSetDataMessage(name));
+}
+
+std::optional<std::string> ReadRegistryStringBelow(std::string_view rootKey, std::string_view keyPath,
+                                                   std::string_view name)
+{
+    const std::wstring path = WideFromUtf8(std::string(rootKey) + "\\" + std::string(keyPath));
+    const std::wstring valueName = WideFromUtf8(name);
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size)
+        != ERROR_SUCCESS)
+        return std::nullopt;
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, data.data(),
+                     &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size / sizeof(wchar_t));
+    while (!data.empty() && data.back() == L'\0')
+        data.pop_back();
+    return Utf8FromWide(data);
+}
+
+void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value)
+{
+    WriteRegistryStringBelow(kRootKey, keyPath, name, value);
 }
 
 std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std::string_view name)
 {
-    const std::string path = kRootKey + "\\" + std::string(keyPath), valueName(name);
-    DWORD size = 0;
-    if (RegGetValueA(HKEY_CURRENT_USER, path.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
-                     &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::string data(size, '\0');
-    if (RegGetValueA(HKEY_CURRENT_USER, path.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, data.data(),
-                     &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    data.resize(size > 0 ? size - 1 : 0);
-    return data;
+    return ReadRegistryStringBelow(kRootKey, keyPath, name);
 }
 
 } // namespace ov

@@ -22,7 +22,14 @@ void WriteUserRegistryString(std::string_view keyPath, std::string_view name, st
 // Reads such a value; nullopt when it or its key does not exist or cannot be read.
 [[nodiscard]] std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std::string_view name);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The same operations below another key of the current user than "ORVANE",
+// for a test that must leave the user's own key alone.
+void WriteRegistryStringBelow(std::string_view rootKey, std::string_view keyPath, std::string_view name,
+                              std::string_view value);
+std::optional<std::string> ReadRegistryStringBelow(std::string_view rootKey, std::string_view keyPath,
+                                                   std::string_view name);
+#else
 // The INI file that stands for the current user's "ORVANE" key; empty when
 // neither XDG_CONFIG_HOME (absolute) nor HOME gives a folder.
 [[nodiscard]] std::string UserRegistryFile();

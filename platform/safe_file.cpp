@@ -2,14 +2,18 @@
 
 #include "platform/platform_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 
 #ifdef _WIN32
+#include "platform/os_calls.h"
+
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -21,21 +25,44 @@ namespace {
 
 #ifdef _WIN32
 constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
-int OpenNew(const std::string& p, int) { return _open(p.c_str(), kCreateFlags, _S_IREAD | _S_IWRITE); }
-long WriteSome(int fd, const char* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
+int OpenNew(const std::string& p, int)
+{
+    return _wopen(WideFromUtf8(p).c_str(), kCreateFlags, _S_IREAD | _S_IWRITE);
+}
+long WriteSome(int fd, const char* p, std::size_t n)
+{
+    // One call takes at most an unsigned int's worth of bytes.
+    return _write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
 int SyncFile(int fd) { return _commit(fd); }
 int CloseFile(int fd) { return _close(fd); }
 int ProcessId() { return _getpid(); }
+void RemoveFile(const std::string& p) { _wremove(WideFromUtf8(p).c_str()); }
+
+// Another program (a virus scanner, an indexer, a concurrent run reading the
+// old file) may hold the target open for a moment; such a refusal passes.
+bool IsPassingRefusal(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 bool ReplaceFile(const std::string& from, const std::string& to, std::string& reason)
 {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
-                   text, sizeof text, nullptr);
-    reason = text;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
+    const std::wstring wideFrom = WideFromUtf8(from), wideTo = WideFromUtf8(to);
+    constexpr int kAttempts = 40;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        error = GetLastError();
+        // A folder in the file's place refuses for good.
+        const DWORD attributes = GetFileAttributesW(wideTo.c_str());
+        if (!IsPassingRefusal(error)
+            || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)))
+            break;
+        Sleep(static_cast<DWORD>(5 + 5 * attempt));
+    }
+    reason = SystemErrorText(error);
     return false;
 }
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -48,6 +75,7 @@ long WriteSome(int fd, const char* p, std::size_t n) { return ::write(fd, p, n);
 int SyncFile(int fd) { return ::fdatasync(fd); }
 int CloseFile(int fd) { return ::close(fd); }
 int ProcessId() { return static_cast<int>(::getpid()); }
+void RemoveFile(const std::string& p) { std::remove(p.c_str()); }
 bool ReplaceFile(const std::string& from, const std::string& to, std::string& reason)
 {
     if (std::rename(from.c_str(), to.c_str()) == 0)
@@ -115,7 +143,7 @@ void SafeFileWriter::Discard() noexcept
         fd_ = -1;
     }
     if (!tempPath_.empty()) {
-        std::remove(tempPath_.c_str());
+        RemoveFile(tempPath_);
         tempPath_.clear();
     }
     buffer_.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -356,6 +357,37 @@ TEST(ReadDecimal, FollowsTheRegionalSeparator)
         SCOPED_TRACE(testing::Message() << "\"" << c.text << "\"");
         EXPECT_EQ(ov::ReadDecimal(c.text, kComma), c.expected);
     }
+}
+
+// The desktop program runs with the user's locale set for the whole process
+// (Qt sets it); the reading must give the same number under any of them.
+TEST(ReadDecimal, TheProcessLocaleChangesNothing)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* set = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "German_Germany.1252"})
+        if ((set = std::setlocale(LC_ALL, name)) != nullptr)
+            break;
+    ASSERT_NE(set, nullptr) << "no locale with a decimal comma";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const long double twoTo64 = 18446744073709551616.0L;
+    struct Case {
+        std::string text;
+        const ov::RegionalSettings& settings;
+        long double expected;
+    } cases[] = {
+        {"0.1", kDot, 0.1L},
+        {"3.14159265358979323846264338327950288", kDot, 3.14159265358979323846264338327950288L},
+        {"18446744073709551617.000000000000000000001", kDot, twoTo64 + 2},
+        {"1,5e-3", kComma, 1.5e-3L},
+        {"3.6452e-4951", kDot, LDBL_TRUE_MIN},
+        {"1.18973149535723176502e4932", kDot, LDBL_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ov::ReadDecimal(c.text, c.settings), c.expected);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(ReadCurrency, RoundsTheExactDecimalValueHalfToEven)

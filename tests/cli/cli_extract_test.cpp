@@ -30,7 +30,7 @@ TEST(CliConvert, WorkedExampleWritesTheImportFileAndPrintsTheInstructions)
     const CliResult r = cli.Run({"convert", extract});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const std::string folderPart = folder.path().string() + "/";
+    const std::string folderPart = (folder.path() / "").string(); // with the system's separator
     EXPECT_EQ(r.out, "Data Extract \"1099-NEC_EXTRACT.txt\" has been saved as\n"
                      "\n"
                      "FILE:  2021DM_1099-NEC_EXTRACT.txt\n"
@@ -110,7 +110,9 @@ TEST(CliConvert, APathNamingNoFileGivesTheMissingFileMessage)
 {
     TestFolder folder;
     for (const std::string command : {"convert", "check"}) {
-        for (const std::string& path : {folder / "missing.txt", folder.path().string()}) {
+        // A path that begins with "/" is no Windows-style option on any system.
+        for (const std::string& path :
+             {folder / "missing.txt", folder.path().string(), std::string("/no such folder/missing.txt")}) {
             SCOPED_TRACE(command + " " + path);
             CliRunner cli;
             const CliResult r = cli.Run({command, path});
@@ -134,7 +136,7 @@ TEST(CliConvert, OutputThatCannotBeWrittenGivesStatusThree)
     CliResult r = cli.Run({"convert", extract});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cannot create file \"" + (folder / "2021DM_nec.txt") + "\". Is a directory.\n");
+    EXPECT_EQ(r.err, "Cannot create file \"" + (folder / "2021DM_nec.txt") + "\". " + FolderInThePlaceReason() + ".\n");
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt nec.txt");
     EXPECT_TRUE(cli.recordedFolders.empty());
 

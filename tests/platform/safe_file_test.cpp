@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform/os_calls.h"
+
+#include <chrono>
+#include <thread>
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -77,11 +85,59 @@ TEST(SafeFile, AFolderInThePlaceOfTheFileFailsAtCommit)
         FAIL() << "replaced a folder";
     } catch (const ov::PlatformError& e) {
         EXPECT_EQ(e.fault(), ov::PlatformFault::CannotCreateFile);
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". Is a directory");
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". " + FolderInThePlaceReason());
     }
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
 }
 
+#ifdef _WIN32
+// Holds `path` open without letting others replace it, as a virus scanner
+// or a reader of the old file does, for `holdFor`.
+std::thread HoldOpen(const std::string& path, std::chrono::milliseconds holdFor)
+{
+    const HANDLE handle = CreateFileW(ov::WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+    return std::thread([handle, holdFor] {
+        std::this_thread::sleep_for(holdFor);
+        CloseHandle(handle);
+    });
+}
+
+TEST(SafeFile, AFileHeldOpenForAMomentIsReplacedOnceItIsFree)
+{
+    TestFolder folder;
+    const std::string path = folder / "2021DM_nec.txt";
+    WriteFile(path, "old content\r\n");
+    std::thread holder = HoldOpen(path, std::chrono::milliseconds(300));
+    ov::SafeFileWriter writer(path);
+    writer.Write("new content\r\n");
+    EXPECT_NO_THROW(writer.Commit());
+    holder.join();
+    EXPECT_EQ(ReadFile(path), "new content\r\n");
+    EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+}
+
+TEST(SafeFile, AFileHeldOpenLongerGivesTheSystemsReasonAndStays)
+{
+    TestFolder folder;
+    const std::string path = folder / "2021DM_nec.txt";
+    WriteFile(path, "old content\r\n");
+    std::thread holder = HoldOpen(path, std::chrono::seconds(8));
+    ov::SafeFileWriter writer(path);
+    writer.Write("new content\r\n");
+    try {
+        writer.Commit();
+        ADD_FAILURE() << "replaced a file held open";
+    } catch (const ov::PlatformError& e) {
+        EXPECT_EQ(e.fault(), ov::PlatformFault::CannotCreateFile);
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + path + "\". ", 0), 0u) << e.what();
+    }
+    holder.join();
+    EXPECT_EQ(ReadFile(path), "old content\r\n");
+    EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+}
+#else
 // A full disk, made by a file size limit in a child process prepared as the
 // programs prepare theirs: the write fails with "Stream write error" instead
 // of ending the process, and the old file and the folder stay as they were.
@@ -113,5 +169,7 @@ TEST(SafeFile, AFullDiskGivesStreamWriteErrorAndKeepsTheOldFile)
     EXPECT_EQ(ReadFile(path), "old content\r\n");
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
 }
+
+#endif
 
 } // namespace

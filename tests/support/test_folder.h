@@ -8,14 +8,31 @@
 #include <set>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/os_calls.h"
+
+#include <process.h>
+#include <windows.h>
+#else
 #include <stdlib.h>
+#endif
 
 class TestFolder {
 public:
     TestFolder()
     {
+#ifdef _WIN32
+        // No mkdtemp: the process id and a counter make the name unique, and
+        // create_directory refuses a name that is taken.
+        static int counter = 0;
+        do
+            path_ = std::filesystem::temp_directory_path() /
+                    ("ovdm-test-" + std::to_string(_getpid()) + "-" + std::to_string(++counter));
+        while (!std::filesystem::create_directory(path_));
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "ovdm-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
+#endif
     }
     ~TestFolder()
     {
@@ -25,7 +42,13 @@ public:
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
 
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // Names are UTF-8 on every system; a path's plain strings are in the
+    // ANSI code page on Windows.
+    std::string operator/(const std::string& name) const
+    {
+        const std::u8string joined = (path_ / std::u8string(name.begin(), name.end())).u8string();
+        return std::string(joined.begin(), joined.end());
+    }
     const std::filesystem::path& path() const { return path_; }
 
 private:
@@ -42,4 +65,14 @@ inline std::string FolderListing(const std::filesystem::path& folder)
     for (const std::string& name : names)
         listing += (listing.empty() ? "" : " ") + name;
     return listing;
+}
+
+// The system's reason when a folder holds the name of a file to be replaced.
+inline std::string FolderInThePlaceReason()
+{
+#ifdef _WIN32
+    return ov::SystemErrorText(ERROR_ACCESS_DENIED);
+#else
+    return "Is a directory";
+#endif
 }

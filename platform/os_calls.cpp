@@ -1,0 +1,149 @@
+#include "platform/os_calls.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <sys/stat.h>
+#include <io.h>
+#include <shellapi.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace ov {
+
+#ifdef _WIN32
+
+std::wstring WideFromUtf8(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), count);
+    return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int count = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(count), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), count, nullptr, nullptr);
+    return narrow;
+}
+
+std::string SystemErrorText(unsigned long code)
+{
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = text ? Utf8FromWide(text) : "Error " + std::to_string(code);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+
+std::FILE* OpenFileForReading(const std::string& path)
+{
+    return _wfopen(WideFromUtf8(path).c_str(), L"rb");
+}
+
+bool StampOfOpenFile(std::FILE* file, FileStamp& stamp)
+{
+    // MinGW's plain stat keeps the size in 32 bits.
+    struct _stat64 st {};
+    if (_fstat64(_fileno(file), &st) != 0)
+        return false;
+    stamp = FileStamp{};
+    stamp.size = st.st_size;
+    stamp.mtimeSec = st.st_mtime;
+    stamp.ctimeSec = st.st_ctime;
+    return true;
+}
+
+PathKind KindOfPath(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::Other;
+}
+
+std::vector<std::string> ProgramArguments(int argc, const char* const argv[])
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i)
+        args.push_back(Utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+namespace {
+
+UINT consoleOutputCodePage = 0;
+
+void RestoreConsoleOutputCodePage()
+{
+    SetConsoleOutputCP(consoleOutputCodePage);
+}
+
+} // namespace
+
+void PrepareConsoleForUtf8()
+{
+    // The code page belongs to the console, which outlives the program: the
+    // user's own is given back at the end.
+    consoleOutputCodePage = GetConsoleOutputCP();
+    if (consoleOutputCodePage != 0 && consoleOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(RestoreConsoleOutputCodePage);
+}
+
+#else
+
+std::FILE* OpenFileForReading(const std::string& path)
+{
+    return std::fopen(path.c_str(), "rb");
+}
+
+bool StampOfOpenFile(std::FILE* file, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0)
+        return false;
+    stamp.size = st.st_size;
+    stamp.mtimeSec = st.st_mtim.tv_sec;
+    stamp.mtimeNsec = st.st_mtim.tv_nsec;
+    stamp.ctimeSec = st.st_ctim.tv_sec;
+    stamp.ctimeNsec = st.st_ctim.tv_nsec;
+    return true;
+}
+
+PathKind KindOfPath(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return PathKind::Missing;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+std::vector<std::string> ProgramArguments(int argc, const char* const argv[])
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void PrepareConsoleForUtf8() {}
+
+#endif
+
+} // namespace ov
