@@ -2,7 +2,7 @@
 // what a path names.
 #include "platform/os_calls.h"
 
-#include "test_folder.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
