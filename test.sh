@@ -10,14 +10,20 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+# Each stage says when it starts, counted from the start of test.sh.
+stage() { echo "=== test.sh: $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+stage "install and build"
 ov_install_missing "${OV_BUILD_PACKAGES[@]}" "${OV_DESKTOP_PACKAGES[@]}" "${OV_TEST_PACKAGES[@]}"
 ov_build build -DOV_BUILD_GUI=ON -DOV_BUILD_TESTS=ON -DOV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
+stage "tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 [ "${OV_QUICK:-0}" = 1 ] && exit 0
 
+stage "Windows build and tests under Wine"
 scripts/windows_build_and_test.sh build-windows build/cli/ovdm
+stage "Debian package"
 scripts/debian_package_check.sh build
 
 # Any memory fault, leak or undefined behaviour ends the test in which it
@@ -29,7 +35,10 @@ sanitized() {
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \
   "$@"
 }
+stage "sanitizer build and tests"
 sanitized ov_build build-asan -DOV_SANITIZE=ON -DOV_BUILD_GUI=ON -DOV_BUILD_TESTS=ON -DOV_WERROR=ON
 sanitized ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
+stage "fuzz targets"
 OV_WERROR=ON fuzz/run_fuzz.sh ci
+stage "done"
