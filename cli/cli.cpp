@@ -205,17 +205,9 @@ std::string FirstLine(const std::string& text)
 
 // Checks each extract in turn; the exit status is the highest of theirs.
 int CheckExtracts(const ExtractCommandOptions& options, const std::vector<std::string>& files, std::ostream& out,
-                  std::ostream& err, const CliEnvironment& env)
+                  const CliEnvironment& env)
 {
-    if (options.json && files.size() > 1)
-        throw UsageError{"--json takes one extract; check the others in calls of their own", ""};
-    int worst = 0;
-    for (const std::string& file : files) {
-        ExtractCommandOptions one = options;
-        one.extractFile = file;
-        worst = std::max(worst, RunExtractCommand(one, out, err, env));
-    }
-    return worst;
+    return RunExtractCommands(options, files, out, env);
 }
 
 } // namespace
@@ -340,7 +332,8 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     ReportOptionTexts convertTexts;
     CLI::App* convert = app.add_subcommand(
         "convert", "Verify a data extract and write its import file beside it; record its folder for Orvane.");
-    convert->add_option("EXTRACT", convertOptions.extractFile, "The data extract file")->required();
+    std::string convertFile;
+    convert->add_option("EXTRACT", convertFile, "The data extract file")->required();
     AddReportOptions(convert, convertOptions, convertTexts);
 
     ExtractCommandOptions checkOptions;
@@ -392,9 +385,9 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
         else if (templ->parsed())
             PrintTemplate(templateForm, positions, out);
         else if (convert->parsed())
-            return RunExtractCommand(convertOptions, out, err, runEnv);
+            return RunExtractCommands(convertOptions, {convertFile}, out, runEnv);
         else if (check->parsed())
-            return CheckExtracts(checkOptions, checkFiles, out, err, runEnv);
+            return CheckExtracts(checkOptions, checkFiles, out, runEnv);
     } catch (const UsageError& e) {
         return ReportUsageError(e, json, word, out, err);
     }

@@ -104,6 +104,19 @@ std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::str
     return ReportProblems(run, settings, problems);
 }
 
+std::uint64_t ConversionRun::ReportProblems(const VerifySettings& settings, ProblemSink& problems)
+{
+    Discard();
+    try {
+        records_ = ov::ReportProblems(*verification_, settings, problems);
+    } catch (...) {
+        verification_->CloseExtract();
+        throw;
+    }
+    verification_->CloseExtract();
+    return records_;
+}
+
 ConversionRun::ConversionRun(VerificationRun verification)
     : extractFile_(verification.ExtractFile()), importFile_(ImportFilePath(extractFile_)),
       extractLines_(verification.ExtractLines()),
@@ -165,15 +178,22 @@ std::uint64_t ConversionRun::CheckDataBlock(const VerifySettings& settings, cons
     return records_;
 }
 
-std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder)
+std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder, FolderForm folder)
 {
     if (!verified_ || !output_)
         throw std::logic_error("Commit without a verified data block");
     const std::unique_ptr<ImportFileSink> output = std::move(output_);
     verified_ = false;
     output->Commit();
-    recorder.RecordImportFolder(std::string(FolderPart(importFile_)));
-    return InstructionsMessageLines(extractFile_, importFile_, FormName());
+    std::string importFile = importFile_;
+    if (folder == FolderForm::Absolute) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(importFile_, error);
+        if (!error)
+            importFile = absolute.lexically_normal().string();
+    }
+    recorder.RecordImportFolder(std::string(FolderPart(importFile)));
+    return InstructionsMessageLines(extractFile_, importFile, FormName());
 }
 
 void ConversionRun::Discard() noexcept

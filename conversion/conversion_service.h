@@ -91,6 +91,11 @@ public:
     // Opens `extractFile` and reads its lines 1 and 2. Throws ExtractError
     // (CannotOpen) with "Cannot open file ..." and the system's reason.
     [[nodiscard]] static ConversionRun Load(const std::string& extractFile);
+    // Reads the FORM, the KEY and the data block for the problem report, as
+    // ReportExtractProblems does, and writes nothing. Returns the number of
+    // records (0 after a layout fault); FormName() is set once line 1 named
+    // a form. Throws ExtractError (ReadError).
+    std::uint64_t ReportProblems(const VerifySettings& settings, ProblemSink& problems);
 
     ConversionRun(ConversionRun&&) noexcept;
     ConversionRun& operator=(ConversionRun&&) noexcept;
@@ -113,11 +118,16 @@ public:
     // rejected value goes there and the run goes on. Returns the number of
     // records; throws as VerifyDataBlock.
     std::uint64_t CheckDataBlock(const VerifySettings& settings, const ValueFaultHandler& onFault = {});
+    // How Commit names the import file's folder, in the record and on the
+    // instructions' FOLDER line: as the extract's path names it (empty for a
+    // file name alone), or made absolute against the current folder.
+    enum class FolderForm { AsNamed, Absolute };
     // Puts the import file in place, then records its folder through
     // `recorder`; returns the lines of the import instructions. Throws
     // PlatformError (an import file put in place stays when recording
     // fails); std::logic_error unless VerifyDataBlock has succeeded.
-    [[nodiscard]] std::vector<std::string> Commit(ImportFolderRecorder& recorder);
+    [[nodiscard]] std::vector<std::string> Commit(ImportFolderRecorder& recorder,
+                                                  FolderForm folder = FolderForm::AsNamed);
     // Removes the temporary import file, if any. Never fails.
     void Discard() noexcept;
 
