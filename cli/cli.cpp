@@ -205,9 +205,9 @@ std::string FirstLine(const std::string& text)
 
 // Checks each extract in turn; the exit status is the highest of theirs.
 int CheckExtracts(const ExtractCommandOptions& options, const std::vector<std::string>& files, std::ostream& out,
-                  const CliEnvironment& env)
+                  std::ostream& err, const CliEnvironment& env)
 {
-    return RunExtractCommands(options, files, out, env);
+    return RunExtractCommands(options, files, out, err, env);
 }
 
 } // namespace
@@ -385,9 +385,9 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
         else if (templ->parsed())
             PrintTemplate(templateForm, positions, out);
         else if (convert->parsed())
-            return RunExtractCommands(convertOptions, {convertFile}, out, runEnv);
+            return RunExtractCommands(convertOptions, {convertFile}, out, err, runEnv);
         else if (check->parsed())
-            return CheckExtracts(checkOptions, checkFiles, out, runEnv);
+            return CheckExtracts(checkOptions, checkFiles, out, err, runEnv);
     } catch (const UsageError& e) {
         return ReportUsageError(e, json, word, out, err);
     }

@@ -364,7 +364,7 @@ std::string JsonText(std::string_view bytes)
 }
 
 int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
-                       std::ostream& out, const CliEnvironment& env)
+                       std::ostream& out, std::ostream& err, const CliEnvironment& env)
 {
     Outcome worst = Outcome::Ok;
     Json extracts = Json::array();
@@ -394,6 +394,12 @@ int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<s
         report["summary"] = summary;
         report["extracts"] = extracts;
         out << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    }
+    // A report that could not be written must not pass for a clean one.
+    out.flush();
+    if (!out && ExitStatus(worst) < 3) {
+        err << TerminalText(ErrorBoxText(StreamWriteErrorMessage())) << '\n';
+        return 3;
     }
     return ExitStatus(worst);
 }

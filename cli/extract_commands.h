@@ -24,10 +24,10 @@ struct ExtractCommandOptions {
 };
 
 // Checks (or, with options.convert, converts) each of `files` in turn,
-// printing the problem report on `out`; "-" names standard input (check
+// printing the problem report on `out` (a failure to write it on `err`); "-" names standard input (check
 // only). Returns the highest exit status of the extracts, as RunCli does.
 int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
-                       std::ostream& out, const CliEnvironment& env);
+                       std::ostream& out, std::ostream& err, const CliEnvironment& env);
 
 // A text for JSON: kept when it is valid UTF-8, otherwise each byte taken as
 // the character of the same code (ISO 8859-1), so no byte is lost.
