@@ -431,6 +431,20 @@ BatchContext DataBlockContext(const std::vector<std::string>& fields, std::strin
     return context;
 }
 
+// Runs `read` and returns its result; a failure to read the extract, or a
+// change to it during the run, becomes the ExtractError (ReadError) that tells it.
+template <typename Read>
+std::uint64_t TranslatingReadFailures(const std::string& extractFile, Read&& read)
+{
+    try {
+        return read();
+    } catch (const SourceChanged&) {
+        throw ExtractError(ExtractFault::ReadError, ExtractChangedMessage(extractFile));
+    } catch (const ReadFailure&) {
+        throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
+    }
+}
+
 // Problems of a data block held until its layout is known; past this many
 // the values are checked again in a second reading, handed on as they come.
 constexpr std::size_t kHeldProblems = 4096;
@@ -480,7 +494,7 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
     BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
     DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, stopped);
 
-    try {
+    return TranslatingReadFailures(extractFile_, [&] {
         // Lines 1 and 2 were read at load; they cannot be markers once the
         // segments passed, but the search starts at line 1 all the same.
         if (line1_)
@@ -502,11 +516,7 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
         }
         source_->CheckUnchanged();
         return records;
-    } catch (const SourceChanged&) {
-        throw ExtractError(ExtractFault::ReadError, ExtractChangedMessage(extractFile_));
-    } catch (const ReadFailure&) {
-        throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
-    }
+    });
 }
 
 std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems)
@@ -548,7 +558,7 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
         std::move(batch.problems.begin(), batch.problems.end(), std::back_inserter(held));
     };
 
-    try {
+    return TranslatingReadFailures(extractFile_, [&]() -> std::uint64_t {
         std::uint64_t records = 0;
         {
             BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
@@ -579,11 +589,7 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
         }
         source_->CheckUnchanged();
         return records;
-    } catch (const SourceChanged&) {
-        throw ExtractError(ExtractFault::ReadError, ExtractChangedMessage(extractFile_));
-    } catch (const ReadFailure&) {
-        throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
-    }
+    });
 }
 
 Problem VerificationRun::SegmentProblem(const ExtractError& fault) const

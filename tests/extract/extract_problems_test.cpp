@@ -2,6 +2,7 @@
 // problem, errors and warnings in file order, layout faults with their facts,
 // and warnings handed on by a conversion run without changing its import file.
 #include "conversion/conversion_service.h"
+#include "problem_list.h"
 
 #include "schema/schema.h"
 #include "support/test_folder.h"
@@ -16,12 +17,6 @@ namespace {
 
 using ov::Problem;
 using ov::ProblemKind;
-
-class ProblemList : public ov::ProblemSink {
-public:
-    void AddProblem(const Problem& problem) override { problems.push_back(problem); }
-    std::vector<Problem> problems;
-};
 
 ov::VerifySettings Settings(ov::RegionalSettings regional = {})
 {
