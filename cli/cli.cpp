@@ -384,6 +384,10 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
             ListFields(fieldsForm, out);
         else if (templ->parsed())
             PrintTemplate(templateForm, positions, out);
+        else if (convert->parsed() && convertFile == "-")
+            throw UsageError{"convert writes the import file beside the extract, so it takes a file, not \"-\" "
+                             "(ovdm check - reads standard input)",
+                             ""};
         else if (convert->parsed())
             return RunExtractCommands(convertOptions, {convertFile}, out, err, runEnv);
         else if (check->parsed())

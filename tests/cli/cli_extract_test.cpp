@@ -289,6 +289,20 @@ TEST(CliCheck, StandardInputIsReadForADash)
     }
 }
 
+// convert has no standard input: its import file goes beside the extract.
+TEST(CliConvert, ADashIsAUsageError)
+{
+    CliRunner cli;
+    std::istringstream input(NecExtract("ONE\r\n7\r\n1\r\n"));
+    ov::CliEnvironment env = cli.Environment();
+    env.standardInput = &input;
+    const CliResult r = cli.Run({"convert", "-"}, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("takes a file, not \"-\""), std::string::npos) << r.err;
+    EXPECT_TRUE(cli.recordedFolders.empty());
+}
+
 // A relative path records the import file's folder as an absolute one.
 TEST(CliConvert, RelativePathRecordsAnAbsoluteFolder)
 {
