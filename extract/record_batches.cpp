@@ -43,12 +43,25 @@ Problem ValuePlace(const RecordBuilder& builder, std::size_t j, std::uint64_t re
     return where;
 }
 
+// False for the type codes that never warn (text, indicators...): their
+// values are not looked at again.
+bool CodeMayWarn(char code)
+{
+    switch (code) {
+    case 'C': case 'c': case 'D': case 'd': case 'b': case 'Y': case 'y':
+    case 'n': case 'N': case 'w': case '#':
+        return true;
+    default:
+        return false;
+    }
+}
+
 void AddValueWarnings(RecordBatch& batch, const RecordBuilder& builder, const BatchContext& context, std::size_t j,
                       std::uint64_t record, std::uint64_t lineNumber, std::string_view line)
 {
     const char code = builder.TypeCode(j);
     const std::string_view stored = builder.StoredValue(j);
-    const std::string_view supplied = TrimControls(line);
+    const std::string_view supplied = RecordBuilder::Trimmed(line);
     if (!MayWarn(code, supplied, stored, context.regional))
         return;
     for (const ValueWarning& w : FindValueWarnings(code, supplied, stored, context.regional, context.currentYear))
@@ -101,7 +114,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
             }
             if (context.stopAtFirstFault)
                 return;
-        } else if (context.warnings) {
+        } else if (context.warnings && CodeMayWarn(builder.TypeCode(j))) {
             AddValueWarnings(batch, builder, context, j, record, lineNumber, line);
         }
         if (context.warnings)

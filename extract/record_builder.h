@@ -63,6 +63,15 @@ public:
     // Appends the comma text of the record and CR LF to `out`.
     void AppendImportLine(ByteBuffer& out) const;
 
+    // The value line without leading and trailing characters of codes 0 to
+    // 32; most lines have none, and are taken as they are without a call.
+    static std::string_view Trimmed(std::string_view line)
+    {
+        if (line.empty() || (!IsControlOrBlank(line.front()) && !IsControlOrBlank(line.back())))
+            return line;
+        return TrimControls(line);
+    }
+
 private:
     struct Field {
         std::size_t position;
@@ -72,14 +81,6 @@ private:
         bool keptAsSupplied;      // stored trimmed and unchanged
     };
 
-    // The value line without leading and trailing characters of codes 0 to
-    // 32; most lines have none, and are taken as they are without a call.
-    static std::string_view Trimmed(std::string_view line)
-    {
-        if (line.empty() || (!IsControlOrBlank(line.front()) && !IsControlOrBlank(line.back())))
-            return line;
-        return TrimControls(line);
-    }
     // StoreValue for a field whose value is not simply kept.
     [[nodiscard]] bool StoreOtherValue(const Field& field, std::string_view valueLine);
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.
