@@ -342,7 +342,7 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     CLI::App* check = app.add_subcommand("check", "Verify data extracts; write nothing.");
     check->add_option("EXTRACT", checkFiles, "Data extract files, checked in turn; - reads standard input")
         ->required();
-    check->add_flag("--all", checkOptions.allFaults, "Go on past bad values and report every one");
+    check->add_flag("--all", checkOptions.allFaults, "Accepted as before: every problem is reported by default");
     AddReportOptions(check, checkOptions, checkTexts);
 
     const bool json = JsonWanted(argc, argv);
