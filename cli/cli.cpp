@@ -207,15 +207,7 @@ std::string FirstLine(const std::string& text)
 int CheckExtracts(const ExtractCommandOptions& options, const std::vector<std::string>& files, std::ostream& out,
                   std::ostream& err, const CliEnvironment& env)
 {
-    if (options.json && files.size() > 1)
-        throw UsageError{"--json takes one extract; check the others in calls of their own", ""};
-    int worst = 0;
-    for (const std::string& file : files) {
-        ExtractCommandOptions one = options;
-        one.extractFile = file;
-        worst = std::max(worst, RunExtractCommand(one, out, err, env));
-    }
-    return worst;
+    return RunExtractCommands(options, files, out, err, env);
 }
 
 } // namespace
@@ -343,7 +335,8 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     ReportOptionTexts convertTexts;
     CLI::App* convert = app.add_subcommand(
         "convert", "Verify a data extract and write its import file beside it; record its folder for Orvane.");
-    convert->add_option("EXTRACT", convertOptions.extractFile, "The data extract file")->required();
+    std::string convertFile;
+    convert->add_option("EXTRACT", convertFile, "The data extract file")->required();
     AddReportOptions(convert, convertOptions, convertTexts);
 
     ExtractCommandOptions checkOptions;
@@ -352,7 +345,7 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     CLI::App* check = app.add_subcommand("check", "Verify data extracts; write nothing.");
     check->add_option("EXTRACT", checkFiles, "Data extract files, checked in turn; - reads standard input")
         ->required();
-    check->add_flag("--all", checkOptions.allFaults, "Go on past bad values and report every one");
+    check->add_flag("--all", checkOptions.allFaults, "Accepted as before: every problem is reported by default");
     AddReportOptions(check, checkOptions, checkTexts);
 
     const bool json = JsonWanted(argc, argv);
@@ -394,8 +387,12 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
             ListFields(fieldsForm, out);
         else if (templ->parsed())
             PrintTemplate(templateForm, positions, out);
+        else if (convert->parsed() && convertFile == "-")
+            throw UsageError{"convert writes the import file beside the extract, so it takes a file, not \"-\" "
+                             "(ovdm check - reads standard input)",
+                             ""};
         else if (convert->parsed())
-            return RunExtractCommand(convertOptions, out, err, runEnv);
+            return RunExtractCommands(convertOptions, {convertFile}, out, err, runEnv);
         else if (check->parsed())
             return CheckExtracts(checkOptions, checkFiles, out, err, runEnv);
     } catch (const UsageError& e) {

@@ -1,12 +1,17 @@
 #include "cli/extract_commands.h"
 
 #include "conversion/conversion_service.h"
+#include "cli/report_output.h"
 #include "extract/extract_messages.h"
 #include "platform/platform_error.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <ostream>
 
 namespace ov {
@@ -26,28 +31,7 @@ std::string TerminalText(std::string_view message)
     return text;
 }
 
-const char* FaultName(ExtractFault fault)
-{
-    switch (fault) {
-    case ExtractFault::CannotOpen: return "CannotOpen";
-    case ExtractFault::ReadError: return "ReadError";
-    case ExtractFault::FormNotFound: return "FormNotFound";
-    case ExtractFault::FormUnknown: return "FormUnknown";
-    case ExtractFault::KeyNotFound: return "KeyNotFound";
-    case ExtractFault::BadKey: return "BadKey";
-    case ExtractFault::KeyChecksum: return "KeyChecksum";
-    case ExtractFault::KeyFormChecksum: return "KeyFormChecksum";
-    case ExtractFault::BeginNotFound: return "BeginNotFound";
-    case ExtractFault::EndNotFound: return "EndNotFound";
-    case ExtractFault::EndBeforeBegin: return "EndBeforeBegin";
-    case ExtractFault::NoFieldsSelected: return "NoFieldsSelected";
-    case ExtractFault::FieldAllocation: return "FieldAllocation";
-    case ExtractFault::BadValue: return "BadValue";
-    }
-    return "Unknown";
-}
-
-const char* FaultName(PlatformFault fault)
+std::string_view FaultName(PlatformFault fault)
 {
     switch (fault) {
     case PlatformFault::CannotCreateFile: return "CannotCreateFile";
@@ -56,22 +40,6 @@ const char* FaultName(PlatformFault fault)
     case PlatformFault::SetData: return "SetData";
     }
     return "Unknown";
-}
-
-// One entry of the JSON "errors" list; the message as the error box shows it.
-Json ErrorEntry(const char* fault, std::string_view message, const ValueFault* value = nullptr)
-{
-    Json e;
-    e["fault"] = fault;
-    e["record"] = value ? Json(value->record) : Json();
-    e["field"] = value ? Json(value->field) : Json();
-    e["position"] = value ? Json(value->position) : Json();
-    e["label"] = value ? Json(JsonText(value->label)) : Json();
-    e["typeCode"] = value ? Json(JsonText(std::string(1, value->typeCode))) : Json();
-    e["value"] = value ? Json(JsonText(value->value)) : Json();
-    e["line"] = value ? Json(value->lineNumber) : Json();
-    e["message"] = JsonText(ErrorBoxText(message));
-    return e;
 }
 
 // Hands the folder to the environment's recorder, or to the registry.
@@ -91,118 +59,249 @@ private:
     RegistryImportFolder registry_;
 };
 
-class ExtractCommand {
+// The statuses of an extract, mildest first; a call reports the worst.
+enum class Outcome { Ok, Warnings, Invalid, Missing, Unreadable, OutputFailed };
+
+std::string_view OutcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Ok: return "ok";
+    case Outcome::Warnings: return "warnings";
+    case Outcome::Invalid: return "invalid";
+    case Outcome::Missing: return "missing";
+    case Outcome::Unreadable: return "unreadable";
+    case Outcome::OutputFailed: return "output-failed";
+    }
+    return "invalid";
+}
+
+int ExitStatus(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Ok:
+    case Outcome::Warnings: return 0;
+    case Outcome::Invalid: return 1;
+    case Outcome::Missing:
+    case Outcome::Unreadable: return 2;
+    case Outcome::OutputFailed: return 3;
+    }
+    return 3;
+}
+
+// An error that is no fault of the extract's content: a missing or unreadable
+// file, an output failure. `message` is the box's message; the explanation
+// is its lines behind the first, or for a message of one line what that line
+// says behind its first sentence.
+Problem RunProblem(std::string_view fault, const std::string& message)
+{
+    Problem p;
+    p.fault = fault;
+    p.message = message;
+    const std::size_t firstEnd = message.find("\r\n");
+    if (firstEnd != std::string::npos) {
+        for (const std::string& line : MessageLines(std::string_view(message).substr(firstEnd + 2)))
+            if (!line.empty())
+                p.explanation += (p.explanation.empty() ? "" : " ") + line;
+    } else if (const std::size_t stop = message.find(". "); stop != std::string::npos) {
+        p.message = message;
+        p.explanation = message.substr(stop + 2);
+    }
+    return p;
+}
+
+// Prints or collects the problems handed on by the limiter, one at a time.
+class ReportPrinter final : public ProblemSink {
 public:
-    ExtractCommand(const ExtractCommandOptions& options, std::ostream& out, std::ostream& err,
-                   const CliEnvironment& env)
-        : options_(options), out_(out), err_(err), env_(env)
+    ReportPrinter(const ExtractCommandOptions& options, std::string_view shownPath, std::ostream& out,
+                  Json* problems)
+        : options_(options), shownPath_(shownPath), out_(out), problems_(problems)
     {
-        report_["command"] = options.convert ? "convert" : "check";
-        report_["status"] = "ok";
-        report_["extract"] = JsonText(options.extractFile);
-        report_["form"] = nullptr;
-        report_["records"] = nullptr;
-        report_["importFile"] = nullptr;
-        report_["errors"] = Json::array();
     }
 
-    int Run()
+    void AddProblem(const Problem& problem) override
     {
-        const int status = Execute();
-        if (options_.json)
-            out_ << report_.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        out_.flush();
-        if (!out_ && status == 0) {
-            err_ << TerminalText(ErrorBoxText(StreamWriteErrorMessage())) << '\n';
-            return 3;
+        if (problems_) {
+            problems_->push_back(ProblemJson(problem));
+            return;
         }
-        return status;
+        if (options_.quiet)
+            return;
+        out_ << ProblemLine(shownPath_, problem) << '\n';
+        if (options_.box && problem.kind == ProblemKind::Error && !problem.message.empty())
+            out_ << TerminalText(ErrorBoxText(problem.message)) << "\n\n";
     }
 
 private:
-    // The terminal gets the message's own bytes; the JSON entry its JSON text.
-    int FailWith(int status, const char* statusName, const char* fault, const std::string& message,
-                 const ValueFault* value = nullptr)
+    const ExtractCommandOptions& options_;
+    std::string_view shownPath_;
+    std::ostream& out_;
+    Json* problems_;
+};
+
+// Counts every problem of a run: the limiter lists some, but the run goes on
+// so that the summary's counts are those of the whole extract.
+class CountEverything final : public ProblemSink {
+public:
+    explicit CountEverything(ProblemSink& next) : next_(next) {}
+    void AddProblem(const Problem& problem) override { next_.AddProblem(problem); }
+
+private:
+    ProblemSink& next_;
+};
+
+// One extract of a check or a convert: its problems, its status and, under
+// --json, its object of the report.
+class ExtractCommand {
+public:
+    ExtractCommand(const ExtractCommandOptions& options, const std::string& path, std::ostream& out,
+                   const CliEnvironment& env)
+        : options_(options), path_(path), shownPath_(path == "-" ? "<stdin>" : path), out_(out), env_(env),
+          printer_(options, shownPath_, out, options.json ? &problems_ : nullptr),
+          limiter_(printer_, options.maxProblems, options.withWarnings), counter_(limiter_)
     {
-        report_["status"] = statusName;
-        if (!options_.json)
-            err_ << TerminalText(ErrorBoxText(message)) << '\n';
-        report_["errors"].push_back(ErrorEntry(fault, message, value));
-        return status;
+        problems_ = Json::array();
     }
 
-    int Execute()
+    Outcome Run()
     {
-        const std::string& file = options_.extractFile;
-        if (!ExtractFileExists(file)) {
+        const Outcome outcome = Execute();
+        if (!options_.json && (!options_.convert || outcome != Outcome::Ok)) {
+            std::string summary = SummaryLine(shownPath_, records_, limiter_.Errors(), limiter_.Warnings(),
+                                              env_.settings.regional);
+            if (limiter_.LimitReached())
+                summary += "; listing stopped after " + std::to_string(limiter_.Passed())
+                           + (limiter_.Passed() == 1 ? " problem" : " problems");
+            if (!options_.convert || outcome != Outcome::Warnings)
+                out_ << summary << '\n';
+        }
+        return outcome;
+    }
+
+    std::uint64_t Records() const { return records_.value_or(0); }
+    std::uint64_t Errors() const { return limiter_.Errors(); }
+    std::uint64_t Warnings() const { return limiter_.Warnings(); }
+
+    Json ToJson(Outcome outcome) const
+    {
+        Json j;
+        j["path"] = JsonText(path_);
+        j["status"] = std::string(OutcomeName(outcome));
+        j["exitStatus"] = ExitStatus(outcome);
+        j["form"] = form_.empty() ? Json() : Json(JsonText(form_));
+        j["records"] = records_ ? Json(*records_) : Json();
+        j["importFile"] = importFile_.empty() ? Json() : Json(JsonText(importFile_));
+        Json summary;
+        summary["errors"] = limiter_.Errors();
+        summary["warnings"] = limiter_.Warnings();
+        summary["listed"] = limiter_.Passed();
+        summary["limitReached"] = limiter_.LimitReached();
+        j["summary"] = summary;
+        j["problems"] = problems_;
+        return j;
+    }
+
+private:
+    Outcome Fail(Outcome outcome, std::string_view fault, const std::string& message)
+    {
+        limiter_.AddProblem(RunProblem(fault, message));
+        return outcome;
+    }
+
+    Outcome Execute()
+    {
+        if (path_ == "-")
+            return CheckStandardInput();
+        if (!ExtractFileExists(path_)) {
             const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
-            const auto lines = MissingFileMessageLines(file, program);
-            report_["status"] = "missing";
-            if (!options_.json)
-                err_ << JoinLines(lines, "\n") << '\n';
-            report_["errors"].push_back(ErrorEntry("MissingFile", JoinLines(lines, kCrLf)));
-            return 2;
+            Problem missing;
+            missing.fault = "MissingFile";
+            missing.message = JoinLines(MissingFileMessageLines(path_, program), kCrLf);
+            std::error_code error;
+            missing.explanation = std::filesystem::is_directory(path_, error) ? "the path names a folder"
+                                                                              : "no such file";
+            limiter_.AddProblem(missing);
+            return Outcome::Missing;
         }
         try {
-            ConversionRun run = ConversionRun::Load(file);
-            run.ReadFormSegment();
-            report_["form"] = JsonText(run.FormName());
-            run.ReadKeySegment();
-            return options_.convert ? Convert(run) : Check(run);
+            ConversionRun run = ConversionRun::Load(path_);
+            return Report(run);
         } catch (const ExtractError& e) {
-            const bool unreadable = e.fault() == ExtractFault::CannotOpen || e.fault() == ExtractFault::ReadError;
-            const ValueFault* value = e.valueFault() ? &*e.valueFault() : nullptr;
-            return FailWith(unreadable ? 2 : 1, unreadable ? "unreadable" : "invalid", FaultName(e.fault()),
-                            e.what(), value);
+            return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
         } catch (const PlatformError& e) {
-            return FailWith(3, "output-failed", FaultName(e.fault()), e.what());
+            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what());
         } catch (const std::bad_alloc&) {
-            return FailWith(3, "output-failed", "OutOfMemory", "Out of memory");
+            return Fail(Outcome::OutputFailed, "OutOfMemory", "Out of memory");
         }
     }
 
-    int Convert(ConversionRun& run)
+    Outcome CheckStandardInput()
     {
-        report_["records"] = run.VerifyDataBlock(env_.settings);
+        if (!env_.standardInput)
+            return Fail(Outcome::Unreadable, "CannotOpen", CannotOpenFileMessage(shownPath_, "no standard input"));
+        std::string text((std::istreambuf_iterator<char>(*env_.standardInput)), std::istreambuf_iterator<char>());
+        if (env_.standardInput->bad())
+            return Fail(Outcome::Unreadable, "ReadError", StreamReadErrorMessage());
+        try {
+            records_ = ReportExtractTextProblems(shownPath_, std::move(text), env_.settings, counter_);
+        } catch (const ExtractError& e) {
+            return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
+        }
+        return Checked();
+    }
+
+    // The report of the whole extract; a convert whose extract has no error
+    // then reads it again to write the import file.
+    Outcome Report(ConversionRun& run)
+    {
+        records_ = run.ReportProblems(env_.settings, counter_);
+        form_ = run.FormName();
+        const Outcome checked = Checked();
+        if (!options_.convert || checked == Outcome::Invalid)
+            return checked;
+        ConversionRun conversion = ConversionRun::Load(path_);
+        try {
+            conversion.ReadFormSegment();
+            conversion.ReadKeySegment();
+            records_ = conversion.VerifyDataBlock(env_.settings);
+        } catch (const ExtractError& e) {
+            // The extract changed between the readings.
+            records_.reset();
+            return Fail(e.fault() == ExtractFault::ReadError ? Outcome::Unreadable : Outcome::Invalid,
+                        ExtractFaultName(e.fault()), e.what());
+        }
         EnvironmentImportFolder recorder(env_);
-        const std::vector<std::string> instructions = run.Commit(recorder);
-        report_["importFile"] = JsonText(run.ImportFile());
+        const std::vector<std::string> instructions =
+            conversion.Commit(recorder, ConversionRun::FolderForm::Absolute);
+        importFile_ = conversion.ImportFile();
         if (!options_.json)
             out_ << JoinLines(instructions, "\n") << '\n';
-        return 0;
+        return checked;
     }
 
-    int Check(ConversionRun& run)
+    // The outcome of a report that ran to its end; the records are not known
+    // when the layout failed.
+    Outcome Checked()
     {
-        std::uint64_t faults = 0;
-        ValueFaultHandler onFault;
-        if (options_.allFaults)
-            onFault = [&](const ExtractError& e) {
-                if (!options_.json)
-                    err_ << (faults == 0 ? "" : "\n") << TerminalText(ErrorBoxText(e.what())) << '\n';
-                report_["errors"].push_back(ErrorEntry(FaultName(e.fault()), e.what(), &*e.valueFault()));
-                ++faults;
-            };
-        report_["records"] = run.CheckDataBlock(env_.settings, onFault);
-        if (faults != 0) {
-            report_["status"] = "invalid";
-            if (!options_.json)
-                err_ << "\nBAD VALUES: " << faults << '\n';
-            return 1;
+        if (limiter_.Errors() != 0) {
+            if (records_ == 0)
+                records_.reset();
+            return Outcome::Invalid;
         }
-        if (!options_.json) {
-            auto lines = run.SummaryLines();
-            lines.resize(6);
-            out_ << JoinLines(lines, "\n") << '\n';
-        }
-        return 0;
+        return limiter_.Warnings() != 0 ? Outcome::Warnings : Outcome::Ok;
     }
 
     const ExtractCommandOptions& options_;
+    const std::string& path_;
+    std::string shownPath_;
     std::ostream& out_;
-    std::ostream& err_;
     const CliEnvironment& env_;
-    Json report_;
+    Json problems_;
+    ReportPrinter printer_;
+    ProblemLimiter limiter_;
+    CountEverything counter_;
+    std::optional<std::uint64_t> records_;
+    std::string form_;
+    std::string importFile_;
 };
 
 bool IsValidUtf8(std::string_view s)
@@ -264,10 +363,45 @@ std::string JsonText(std::string_view bytes)
     return text;
 }
 
-int RunExtractCommand(const ExtractCommandOptions& options, std::ostream& out, std::ostream& err,
-                      const CliEnvironment& env)
+int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
+                       std::ostream& out, std::ostream& err, const CliEnvironment& env)
 {
-    return ExtractCommand(options, out, err, env).Run();
+    Outcome worst = Outcome::Ok;
+    Json extracts = Json::array();
+    std::uint64_t records = 0, errors = 0, warnings = 0;
+    for (const std::string& file : files) {
+        ExtractCommand command(options, file, out, env);
+        const Outcome outcome = command.Run();
+        worst = std::max(worst, outcome);
+        records += command.Records();
+        errors += command.Errors();
+        warnings += command.Warnings();
+        if (options.json)
+            extracts.push_back(command.ToJson(outcome));
+    }
+    if (options.json) {
+        Json report;
+        report["version"] = 1;
+        report["command"] = options.convert ? "convert" : "check";
+        report["status"] = std::string(OutcomeName(worst));
+        report["exitStatus"] = ExitStatus(worst);
+        Json summary;
+        summary["extracts"] = files.size();
+        summary["records"] = records;
+        summary["errors"] = errors;
+        summary["warnings"] = warnings;
+        summary["regional"] = RegionalJson(env.settings.regional, env.settings.currentYear);
+        report["summary"] = summary;
+        report["extracts"] = extracts;
+        out << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    }
+    // A report that could not be written must not pass for a clean one.
+    out.flush();
+    if (!out && ExitStatus(worst) < 3) {
+        err << TerminalText(ErrorBoxText(StreamWriteErrorMessage())) << '\n';
+        return 3;
+    }
+    return ExitStatus(worst);
 }
 
 } // namespace ov

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace ov {
 
 struct ExtractCommandOptions {
-    std::string extractFile; // the extract of this run; "-" names standard input
     bool convert = false; // write the import file (convert) or only verify (check)
-    bool allFaults = false; // check --all: go on past bad values
+    bool allFaults = false; // check --all: accepted; every problem is reported anyway
     bool json = false;
     // The problem report's choices: at most maxProblems problems listed (0:
     // no limit), only the summary (quiet), warnings left out (withWarnings
@@ -23,9 +23,11 @@ struct ExtractCommandOptions {
     bool box = false;
 };
 
-// Returns the exit status as RunCli does.
-int RunExtractCommand(const ExtractCommandOptions& options, std::ostream& out, std::ostream& err,
-                      const CliEnvironment& env);
+// Checks (or, with options.convert, converts) each of `files` in turn,
+// printing the problem report on `out` (a failure to write it on `err`); "-" names standard input (check
+// only). Returns the highest exit status of the extracts, as RunCli does.
+int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
+                       std::ostream& out, std::ostream& err, const CliEnvironment& env);
 
 // A text for JSON: kept when it is valid UTF-8, otherwise each byte taken as
 // the character of the same code (ISO 8859-1), so no byte is lost.

@@ -42,10 +42,16 @@ std::string ProblemLine(std::string_view path, const Problem& problem)
         line += ": ";
     } else if (!problem.message.empty()) {
         // A layout error: the box's first line says what failed, the explanation why.
+        // A one-line message may end with its explanation: it is said once.
         std::string first = problem.message.substr(0, problem.message.find("\r\n"));
-        if (!first.empty() && (first.back() == '.' || first.back() == ':'))
+        if (!problem.explanation.empty() && first.size() > problem.explanation.size()
+            && first.ends_with(problem.explanation))
+            first.resize(first.size() - problem.explanation.size());
+        while (!first.empty() && (first.back() == ' ' || first.back() == '.' || first.back() == ':'))
             first.pop_back();
-        line += first + ": ";
+        line += first;
+        if (!problem.explanation.empty())
+            line += ": ";
     }
     line += problem.explanation;
     return EscapeControlCharacters(line);

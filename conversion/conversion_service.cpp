@@ -71,6 +71,49 @@ void ImportFileSink::Write(std::string_view bytes)
     }
 }
 
+namespace {
+
+std::uint64_t ReportProblems(VerificationRun& run, const VerifySettings& settings, ProblemSink& problems)
+{
+    try {
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+    } catch (const ExtractError& fault) {
+        problems.AddProblem(run.SegmentProblem(fault));
+        return 0;
+    }
+    return run.ReportDataBlockProblems(settings, problems);
+}
+
+} // namespace
+
+std::uint64_t ReportExtractProblems(const std::string& extractFile, const VerifySettings& settings,
+                                    ProblemSink& problems)
+{
+    VerificationRun run = VerificationRun::LoadFile(extractFile);
+    return ReportProblems(run, settings, problems);
+}
+
+std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::string text,
+                                        const VerifySettings& settings, ProblemSink& problems)
+{
+    VerificationRun run = VerificationRun::LoadText(extractFile, std::move(text));
+    return ReportProblems(run, settings, problems);
+}
+
+std::uint64_t ConversionRun::ReportProblems(const VerifySettings& settings, ProblemSink& problems)
+{
+    Discard();
+    try {
+        records_ = ov::ReportProblems(*verification_, settings, problems);
+    } catch (...) {
+        verification_->CloseExtract();
+        throw;
+    }
+    verification_->CloseExtract();
+    return records_;
+}
+
 ConversionRun::ConversionRun(VerificationRun verification)
     : extractFile_(verification.ExtractFile()), importFile_(ImportFilePath(extractFile_)),
       extractLines_(verification.ExtractLines()),
@@ -101,12 +144,12 @@ void ConversionRun::ReadKeySegment()
     verification_->ReadKeySegment();
 }
 
-std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings)
+std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings, ProblemSink* warnings)
 {
     Discard();
     auto output = std::make_unique<ImportFileSink>(importFile_);
     try {
-        records_ = verification_->VerifyDataBlock(settings, *output);
+        records_ = verification_->VerifyDataBlock(settings, *output, {}, warnings);
     } catch (...) {
         verification_->CloseExtract();
         output->Discard();
@@ -132,15 +175,22 @@ std::uint64_t ConversionRun::CheckDataBlock(const VerifySettings& settings, cons
     return records_;
 }
 
-std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder)
+std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder, FolderForm folder)
 {
     if (!verified_ || !output_)
         throw std::logic_error("Commit without a verified data block");
     const std::unique_ptr<ImportFileSink> output = std::move(output_);
     verified_ = false;
     output->Commit();
-    recorder.RecordImportFolder(std::string(FolderPart(importFile_)));
-    return InstructionsMessageLines(extractFile_, importFile_, FormName());
+    std::string importFile = importFile_;
+    if (folder == FolderForm::Absolute) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(importFile_, error);
+        if (!error)
+            importFile = absolute.lexically_normal().string();
+    }
+    recorder.RecordImportFolder(std::string(FolderPart(importFile)));
+    return InstructionsMessageLines(extractFile_, importFile, FormName());
 }
 
 void ConversionRun::Discard() noexcept

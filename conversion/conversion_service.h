@@ -70,11 +70,32 @@ private:
     std::optional<PlatformError> failure_;
 };
 
+// The problem report of an extract: one reading that hands every problem to
+// `problems` in file order. A fault of the FORM, the KEY or the data block's
+// layout is one problem with its details, and the values are then not
+// checked; otherwise every rejected value and every warning follows. Stops
+// checking values once `problems` wants no more; memory does not grow with
+// the number of problems. Returns the number of records (0 after a layout
+// fault). Throws ExtractError only when the extract cannot be opened
+// (CannotOpen) or read (ReadError).
+std::uint64_t ReportExtractProblems(const std::string& extractFile, const VerifySettings& settings,
+                                    ProblemSink& problems);
+// The same for an extract held in memory (standard input); `extractFile` is
+// the name messages quote. Throws ExtractError (ReadError never: the text is
+// read already).
+std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::string text,
+                                        const VerifySettings& settings, ProblemSink& problems);
+
 class ConversionRun {
 public:
     // Opens `extractFile` and reads its lines 1 and 2. Throws ExtractError
     // (CannotOpen) with "Cannot open file ..." and the system's reason.
     [[nodiscard]] static ConversionRun Load(const std::string& extractFile);
+    // Reads the FORM, the KEY and the data block for the problem report, as
+    // ReportExtractProblems does, and writes nothing. Returns the number of
+    // records (0 after a layout fault); FormName() is set once line 1 named
+    // a form. Throws ExtractError (ReadError).
+    std::uint64_t ReportProblems(const VerifySettings& settings, ProblemSink& problems);
 
     ConversionRun(ConversionRun&&) noexcept;
     ConversionRun& operator=(ConversionRun&&) noexcept;
@@ -90,16 +111,23 @@ public:
     // ExtractError of VerificationRun::VerifyDataBlock (the temporary file is
     // then removed). A temporary file that could not be created or written
     // is reported by Commit. The extract is closed afterwards.
-    std::uint64_t VerifyDataBlock(const VerifySettings& settings);
+    // With `warnings` every warning on the records verified is handed there
+    // on the way; warnings neither fail the run nor change the import file.
+    std::uint64_t VerifyDataBlock(const VerifySettings& settings, ProblemSink* warnings = nullptr);
     // Verifies the data block and writes nothing; with `onFault` every
     // rejected value goes there and the run goes on. Returns the number of
     // records; throws as VerifyDataBlock.
     std::uint64_t CheckDataBlock(const VerifySettings& settings, const ValueFaultHandler& onFault = {});
+    // How Commit names the import file's folder, in the record and on the
+    // instructions' FOLDER line: as the extract's path names it (empty for a
+    // file name alone), or made absolute against the current folder.
+    enum class FolderForm { AsNamed, Absolute };
     // Puts the import file in place, then records its folder through
     // `recorder`; returns the lines of the import instructions. Throws
     // PlatformError (an import file put in place stays when recording
     // fails); std::logic_error unless VerifyDataBlock has succeeded.
-    [[nodiscard]] std::vector<std::string> Commit(ImportFolderRecorder& recorder);
+    [[nodiscard]] std::vector<std::string> Commit(ImportFolderRecorder& recorder,
+                                                  FolderForm folder = FolderForm::AsNamed);
     // Removes the temporary import file, if any. Never fails.
     void Discard() noexcept;
 

@@ -45,6 +45,10 @@ public:
         }
         return StoreOtherValue(field, valueLine);
     }
+    // What the last StoreValue of the j-th supplied field stored: the value
+    // for the import file, or what its rule made of a rejected one; valid
+    // until the next PrepareRecord or StoreValue.
+    std::string_view StoredValue(std::size_t j) const { return values_[supplied_[j].position]; }
     // The label, type code and message fragment of the j-th supplied field.
     std::string_view Label(std::size_t j) const { return supplied_[j].label; }
     char TypeCode(std::size_t j) const { return supplied_[j].code; }
@@ -59,6 +63,15 @@ public:
     // Appends the comma text of the record and CR LF to `out`.
     void AppendImportLine(ByteBuffer& out) const;
 
+    // The value line without leading and trailing characters of codes 0 to
+    // 32; most lines have none, and are taken as they are without a call.
+    static std::string_view Trimmed(std::string_view line)
+    {
+        if (line.empty() || (!IsControlOrBlank(line.front()) && !IsControlOrBlank(line.back())))
+            return line;
+        return TrimControls(line);
+    }
+
 private:
     struct Field {
         std::size_t position;
@@ -68,14 +81,6 @@ private:
         bool keptAsSupplied;      // stored trimmed and unchanged
     };
 
-    // The value line without leading and trailing characters of codes 0 to
-    // 32; most lines have none, and are taken as they are without a call.
-    static std::string_view Trimmed(std::string_view line)
-    {
-        if (line.empty() || (!IsControlOrBlank(line.front()) && !IsControlOrBlank(line.back())))
-            return line;
-        return TrimControls(line);
-    }
     // StoreValue for a field whose value is not simply kept.
     [[nodiscard]] bool StoreOtherValue(const Field& field, std::string_view valueLine);
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.

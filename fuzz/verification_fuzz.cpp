@@ -7,11 +7,14 @@
 // small chunks on worker threads, and going on past bad values. All three must
 // agree, and the outcome must agree with a plain reading of the layout: a
 // successful run yields one import line per record, each with one value per
-// field of the form, each value within its type's rule.
+// field of the form, each value within its type's rule. The problem report
+// must tell the same story in file order, and handing warnings on must not
+// change a run.
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/extract_error.h"
 #include "extract/extract_format.h"
+#include "extract/problem_report.h"
 #include "extract/verification.h"
 #include "fuzz/fuzz_util.h"
 #include "schema/schema.h"
@@ -45,8 +48,30 @@ struct Outcome {
     }
 };
 
+class ProblemList : public ov::ProblemSink {
+public:
+    void AddProblem(const ov::Problem& problem) override { problems.push_back(problem); }
+    std::vector<ov::Problem> problems;
+};
+
+// The problem report of the text, read in `chunk` bytes.
+std::vector<ov::Problem> Report(const std::string& text, const ov::VerifySettings& settings, std::size_t chunk)
+{
+    ProblemList list;
+    ov::VerificationRun run = ov::VerificationRun::LoadText(kExtractName, text, chunk);
+    try {
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+    } catch (const ov::ExtractError& e) {
+        list.AddProblem(run.SegmentProblem(e));
+        return list.problems;
+    }
+    run.ReportDataBlockProblems(settings, list);
+    return list.problems;
+}
+
 Outcome Verify(const std::string& text, const ov::VerifySettings& settings, std::size_t chunk,
-               const ov::ValueFaultHandler& onFault = {})
+               const ov::ValueFaultHandler& onFault = {}, ov::ProblemSink* warnings = nullptr)
 {
     Outcome outcome;
     ov::ImportLineList sink;
@@ -58,7 +83,7 @@ Outcome Verify(const std::string& text, const ov::VerifySettings& settings, std:
         run.ReadKeySegment();
         outcome.keyRead = true;
         outcome.flags = run.KeyFlags();
-        outcome.records = run.VerifyDataBlock(settings, sink, onFault);
+        outcome.records = run.VerifyDataBlock(settings, sink, onFault, warnings);
         outcome.ok = true;
         outcome.lines = std::move(sink.lines);
     } catch (const ov::ExtractError& e) {
@@ -309,6 +334,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Describe(goingOn) + ", " + std::to_string(badRecords.size()) + " bad records");
     } else {
         Require(goingOn.SameAs(whole), "going on past bad values stops at the same fault", text, Describe(goingOn));
+    }
+
+    ProblemList warnings;
+    const Outcome warned = Verify(text, threaded, chunk, {}, &warnings);
+    Require(warned.SameAs(whole), "handing warnings on changes nothing", text, Describe(warned));
+
+    const std::vector<ov::Problem> problems = Report(text, threaded, chunk);
+    std::vector<std::string> errors;
+    std::uint64_t lastLine = 0;
+    for (const ov::Problem& p : problems) {
+        Require(p.line >= lastLine, "problems come in file order", text, std::to_string(p.line));
+        lastLine = p.line;
+        if (p.kind == ov::ProblemKind::Error)
+            errors.push_back(p.message);
+        else
+            Require(!p.explanation.empty() && p.explanation.find('\n') == std::string::npos,
+                    "a warning says why in one line", text, std::string(p.fault));
+    }
+    if (whole.ok) {
+        Require(errors.empty(), "a run that passes has no error in its report", text, Describe(whole));
+    } else if (whole.fault == ov::ExtractFault::BadValue) {
+        Require(errors == faults, "the report lists every rejected value", text,
+                std::to_string(errors.size()) + " errors against " + std::to_string(faults.size()));
+    } else {
+        Require(problems.size() == 1 && errors.size() == 1 && errors.front() == whole.message
+                    && problems.front().fault == ov::ExtractFaultName(*whole.fault)
+                    && !problems.front().explanation.empty(),
+                "a layout fault is the report's one problem, with its facts", text, Describe(whole));
     }
     return 0;
 }

@@ -86,8 +86,10 @@ TEST(ValueWarnings, AmountWithMoreThanTwoDecimalsIsKeptAsWritten)
         {'C', "12.500", "12.500", kUs, {}, ""},
         {'C', "12.", "12.", kUs, {}, ""},
         // Under "," the regional separator is removed with the thousands ones:
-        // no decimals remain (another warning tells of that).
-        {'C', "1234,567", "1234567", kDe, {}, ""},
+        // no decimals remain, and that is the warning.
+        {'C', "1234,567", "1234567", kDe, {WarningKind::DecimalCommaRemoved}, "read as 1234567"},
+        {'w', "1,5", "15", kDe, {WarningKind::DecimalCommaRemoved}, "write 1.5 or set the decimal separator"},
+        {'w', "1,5", "15", kUs, {}, ""},
         {'#', "1.23456", "1.23456", kUs, {}, ""},
     });
 }

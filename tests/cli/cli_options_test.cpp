@@ -139,7 +139,7 @@ TEST(CliRegional, UnusableValuesAreUsageErrors)
         const CliResult r = cli.Run(c.args);
         if (*c.inErr == '\0') {
             // An empty value leaves the locale's setting: the run goes on to the missing file.
-            EXPECT_NE(r.err.find("Failed to open data extract"), std::string::npos) << r.err;
+            EXPECT_NE(r.out.find("Failed to open data extract"), std::string::npos) << r.out;
             continue;
         }
         EXPECT_EQ(r.status, 2);
@@ -190,9 +190,9 @@ TEST(CliCheck, SeveralExtractsAreCheckedInTurnAndTheWorstStatusWins)
     };
     const Case cases[] = {
         {{"check", good, good}, 0, 2},
-        {{"check", good, bad}, 1, 1},
-        {{"check", bad, good}, 1, 1},
-        {{"check", missing, bad, good}, 2, 1},
+        {{"check", good, bad}, 1, 2},
+        {{"check", bad, good}, 1, 2},
+        {{"check", missing, bad, good}, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -200,7 +200,7 @@ TEST(CliCheck, SeveralExtractsAreCheckedInTurnAndTheWorstStatusWins)
         const CliResult r = cli.Run(c.args);
         EXPECT_EQ(r.status, c.status);
         std::size_t summaries = 0;
-        for (std::size_t at = 0; (at = r.out.find("RECORDS: 1", at)) != std::string::npos; ++at)
+        for (std::size_t at = 0; (at = r.out.find(": 1 record, ", at)) != std::string::npos; ++at)
             ++summaries;
         EXPECT_EQ(summaries, c.summaries) << r.out;
     }
@@ -214,7 +214,6 @@ TEST(CliJson, UsageErrorsAreJsonToo)
         {"check", "--json", "--bogus", "x"},
         {"check", "--json", "--max-problems", "x", "y"},
         {"check", "--json", "--date-order", "XYZ", "y"},
-        {"check", "--json", "a", "b"},
         {"convert", "--json", "a", "b"},
     };
     for (const auto& args : cases) {

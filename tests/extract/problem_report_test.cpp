@@ -2,6 +2,7 @@
 #include "extract/layout_details.h"
 #include "extract/problem_report.h"
 #include "nec_value_fault.h"
+#include "problem_list.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@ namespace {
 
 using ov::Problem;
 using ov::ProblemKind;
-
-class ProblemList : public ov::ProblemSink {
-public:
-    void AddProblem(const Problem& problem) override { problems.push_back(problem); }
-    std::vector<Problem> problems;
-};
 
 Problem Make(ProblemKind kind, std::uint64_t line)
 {

@@ -50,9 +50,10 @@ protected:
         const std::string before = TreeListing(fs::path(extract).parent_path());
         const OvdmResult r = Run(Convert(extract));
         EXPECT_EQ(r.exitCode, exitCode) << Describe(r);
-        EXPECT_EQ(FirstLine(r.err).substr(0, firstLine.size()), firstLine) << Describe(r);
-        EXPECT_NE(r.err.find("EXTRACT = " + extract), std::string::npos) << "the message names the extract";
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FirstLine(BoxMessage(r)).substr(0, firstLine.size()), firstLine) << Describe(r);
+        EXPECT_NE(BoxMessage(r).find("EXTRACT = " + extract), std::string::npos) << "the message names the extract";
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.find("FILE:  "), std::string::npos) << "instructions after a failed check";
         EXPECT_EQ(TreeListing(fs::path(extract).parent_path()), before) << "something was written";
         EXPECT_EQ(ReadFile(RegistryFile()), registry);
     }
@@ -259,7 +260,7 @@ TEST_F(BadExtracts, TenMillionEmptyLines)
     WriteFile(data + "/uneven.txt", kNecHead + "{BEGIN DATA}\r\n" + empties + "{END DATA}\r\n");
     ExpectRejected(data + "/uneven.txt", "Field allocation error.");
     const OvdmResult r = Run(Convert(data + "/uneven.txt"));
-    EXPECT_NE(r.err.find("Total fields recorded in this extract = 10000000\n"), std::string::npos) << r.err;
+    EXPECT_NE(BoxMessage(r).find("Total fields recorded in this extract = 10000000\n"), std::string::npos) << r.out;
 }
 
 TEST_F(BadExtracts, PathsWithBlanksQuotesNewlinesAndLeadingDashes)
@@ -299,7 +300,7 @@ TEST_F(BadExtracts, PathsWithBlanksQuotesNewlinesAndLeadingDashes)
     WriteFile(folder + "/a.txt", extractBytes);
     const OvdmResult r = Run(Convert(folder + "/a.txt"));
     EXPECT_EQ(r.exitCode, 3) << Describe(r);
-    EXPECT_EQ(r.err, "Failed to set data for 'TextDirectory'\n");
+    EXPECT_EQ(BoxMessage(r), "Failed to set data for 'TextDirectory'\n");
     EXPECT_EQ(ReadFile(folder + "/2021DM_a.txt"), expected);
     EXPECT_EQ(ReadFile(RegistryFile()), registry);
 
@@ -321,7 +322,7 @@ TEST_F(BadExtracts, ANameTooLongForTheImportFileLeavesNothingBehind)
     const std::string registry = SeedRegistry();
     const OvdmResult r = Run(Convert(data + "/" + name));
     EXPECT_EQ(r.exitCode, 3) << Describe(r);
-    EXPECT_EQ(r.err, "Cannot create file \"" + data + "/2021DM_" + name + "\". File name too long.\n");
+    EXPECT_EQ(BoxMessage(r), "Cannot create file \"" + data + "/2021DM_" + name + "\". File name too long.\n");
     EXPECT_EQ(FolderListing(data), name);
     EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }

@@ -121,7 +121,7 @@ TEST_F(Disturbed, AnExtractChangedWhileItIsReadGivesAWholeImportFileOrNone)
             EXPECT_EQ(ov::ReadIniString(RegistryFile(), ov::kImportKeyPath, ov::kTextDirectoryValue), data + "/");
         } else {
             EXPECT_TRUE(r.exitCode == 1 || r.exitCode == 2) << Describe(r);
-            EXPECT_NE(r.err.find(extract), std::string::npos) << "the message names the extract: " << r.err;
+            EXPECT_NE(BoxMessage(r).find(extract), std::string::npos) << "the message names the extract: " << r.out;
             EXPECT_EQ(ReadFile(import), kEarlierImport);
             EXPECT_EQ(ReadFile(RegistryFile()), registry);
         }

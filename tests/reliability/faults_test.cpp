@@ -68,8 +68,8 @@ TEST_F(Faults, AFullDiskWhileWritingTheImportFileKeepsTheEarlierOneAndTheRegistr
         run.fileSizeLimit = c.limit;
         const OvdmResult r = Run(run);
         EXPECT_EQ(r.exitCode, 3) << Describe(r);
-        EXPECT_EQ(r.err, kStreamWriteError);
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(BoxMessage(r), kStreamWriteError);
+        EXPECT_EQ(r.out.find("FILE:  "), std::string::npos);
         EXPECT_EQ(TreeListing(data), before) << "a partial or temporary file was left";
         if (c.earlierImport) {
             EXPECT_EQ(ReadFile(import), kEarlierImport);
@@ -97,8 +97,8 @@ TEST_F(Faults, AFullDiskWhileWritingTheRegistryKeepsItsOtherSections)
     run.fileSizeLimit = 16 * 1024;
     const OvdmResult r = Run(run);
     EXPECT_EQ(r.exitCode, 3) << Describe(r);
-    EXPECT_EQ(r.err, kSetDataError);
-    EXPECT_EQ(r.out, "") << "no instructions after a failed registry write";
+    EXPECT_EQ(BoxMessage(r), kSetDataError);
+    EXPECT_EQ(r.out.find("FILE:  "), std::string::npos) << "no instructions after a failed registry write";
     EXPECT_EQ(ReadFile(RegistryFile()), others);
     EXPECT_EQ(FolderListing(config + "/ORVANE"), "registry.ini registry.ini.lock");
     // The import file was saved before the registry was tried, and stays.
@@ -147,8 +147,8 @@ TEST_F(Faults, AnImportFileThatCannotBeCreatedLeavesEverythingAsItWas)
         run.asNobody = c.asNobody;
         const OvdmResult r = Run(run);
         EXPECT_EQ(r.exitCode, 3) << Describe(r);
-        EXPECT_EQ(r.err, "Cannot create file \"" + import + "\". " + c.reason + ".\n");
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(BoxMessage(r), "Cannot create file \"" + import + "\". " + c.reason + ".\n");
+        EXPECT_EQ(r.out.find("FILE:  "), std::string::npos);
         EXPECT_EQ(TreeListing(folder), before);
         if (fs::is_regular_file(import)) {
             EXPECT_EQ(ReadFile(import), kEarlierImport);
@@ -210,11 +210,11 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
         const OvdmResult r = Run(run);
         EXPECT_EQ(r.exitCode, 3) << Describe(r);
         if (c.error) {
-            EXPECT_EQ(r.err, *c.error);
+            EXPECT_EQ(BoxMessage(r), *c.error);
         } else {
-            EXPECT_TRUE(r.err == kCreateKeyError || r.err == kSetDataError) << r.err;
+            EXPECT_TRUE(BoxMessage(r) == kCreateKeyError || BoxMessage(r) == kSetDataError) << r.out;
         }
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out.find("FILE:  "), std::string::npos);
         EXPECT_EQ(ReadFile(folder + "/2021DM_nec.txt"), expectedImport);
         EXPECT_EQ(Snapshot(home), before);
         ::chmod((home + "/ORVANE").c_str(), 0755);
@@ -232,8 +232,8 @@ TEST_F(Faults, AnExtractThatCannotBeReadIsReportedAndNothingIsWritten)
     run.asNobody = true;
     const OvdmResult r = Run(run);
     EXPECT_EQ(r.exitCode, 2) << Describe(r);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Cannot open file \"" + extract + "\". Permission denied.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(BoxMessage(r), "Cannot open file \"" + extract + "\". Permission denied.\n");
     EXPECT_EQ(FolderListing(folder), "nec.txt");
     EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }

@@ -75,7 +75,7 @@ TEST_F(RegionalRun, RequiredDateWithPointsIsRejectedUnderTheCLocale)
     OvdmResult result;
     const std::string import = ConvertUnder("C", "1098-C_day_month_year", result);
     EXPECT_EQ(result.exitCode, 1) << Describe(result);
-    EXPECT_NE(result.err.find("maps to an invalid (required) date \"15.03.2021\""), std::string::npos)
+    EXPECT_NE(result.out.find("maps to an invalid (required) date \"15.03.2021\""), std::string::npos)
         << Describe(result);
     EXPECT_EQ(import, "");
 }

@@ -119,9 +119,21 @@ protected:
     OvdmRun Convert(const std::string& extract) const
     {
         OvdmRun run;
-        run.args = {"convert", "--", extract};
+        run.args = {"convert", "--box", "--", extract};
         run.configHome = config;
         return run;
+    }
+
+    // The desktop program's box text of a failed run's first problem, as
+    // convert --box prints it between the problem's line and the summary
+    // line, with the terminal's line ends; empty when there is none.
+    static std::string BoxMessage(const OvdmResult& r)
+    {
+        const std::size_t start = r.out.find('\n');
+        const std::size_t summary = r.out.size() < 2 ? std::string::npos : r.out.rfind('\n', r.out.size() - 2);
+        if (start == std::string::npos || summary == std::string::npos || summary <= start)
+            return {};
+        return r.out.substr(start + 1, summary - start - 1);
     }
 
     // A run of its own, with its output files under the scratch folder.
