@@ -123,6 +123,8 @@ void AddAmountWarnings(char typeCode, std::string_view supplied, std::string_vie
         warnings.push_back({WarningKind::MinusDropped,
                             QuotedValue(supplied) + " read as " + QuotedValue(stored)
                                 + ": this amount cannot be negative, so its minus sign is dropped"});
+    if (std::string reason = DecimalSeparatorRemovedAsThousands(supplied, typeCode, settings); !reason.empty())
+        warnings.push_back({WarningKind::DecimalCommaRemoved, std::move(reason)});
 
     // One pass for the separator and an exponent: every accepted amount comes through here.
     std::size_t point = std::string_view::npos;
@@ -212,6 +214,7 @@ std::string_view WarningName(WarningKind kind)
     case WarningKind::ImpossibleSsn: return "ImpossibleSsn";
     case WarningKind::UnassignedEinPrefix: return "UnassignedEinPrefix";
     case WarningKind::ImpossibleTin: return "ImpossibleTin";
+    case WarningKind::DecimalCommaRemoved: return "DecimalCommaRemoved";
     case WarningKind::EmptyRecord: return "EmptyRecord";
     }
     return "Unknown";
@@ -225,6 +228,11 @@ std::vector<ValueWarning> FindValueWarnings(char typeCode, std::string_view supp
     case 'C':
     case 'c':
         AddAmountWarnings(typeCode, supplied, stored, settings, warnings);
+        break;
+    case 'w':
+    case '#':
+        if (std::string reason = DecimalSeparatorRemovedAsThousands(supplied, typeCode, settings); !reason.empty())
+            warnings.push_back({WarningKind::DecimalCommaRemoved, std::move(reason)});
         break;
     case 'D':
     case 'd':

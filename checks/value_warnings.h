@@ -17,6 +17,7 @@ enum class WarningKind {
     MinusDropped,        // a minus sign dropped from an amount that cannot be negative
     ExtraDecimals,       // an amount with non-zero digits past the second decimal, kept as written
     AmountExponent,      // an amount with an exponent ("1.5e3"), kept as written
+    DecimalCommaRemoved, // "," is the regional decimal separator, but the amount reading removed it
     TwoDigitYear,        // a year completed from two digits
     YearFromClock,       // a date without a year, given the current year
     OptionalDateDropped, // an optional date that cannot be read, imported empty
@@ -108,6 +109,10 @@ inline bool MayWarn(char typeCode, std::string_view supplied, std::string_view s
         // Four digits that do not begin with "00" are written as imported.
         return n == 0 || supplied.size() != 4 || !digit(supplied[0]) || !digit(supplied[1]) || !digit(supplied[2])
                || !digit(supplied[3]) || (supplied[0] == '0' && supplied[1] == '0');
+    case 'w':
+    case '#':
+        // A whole number loses a "," only where "," is the decimal separator.
+        return settings.decimalSeparator == ',' && supplied.find(',') != std::string_view::npos;
     case 'n':
     case 'N':
         if (n != 9)

@@ -74,6 +74,36 @@ void ImportFileSink::Write(std::string_view bytes)
     }
 }
 
+namespace {
+
+std::uint64_t ReportProblems(VerificationRun& run, const VerifySettings& settings, ProblemSink& problems)
+{
+    try {
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+    } catch (const ExtractError& fault) {
+        problems.AddProblem(run.SegmentProblem(fault));
+        return 0;
+    }
+    return run.ReportDataBlockProblems(settings, problems);
+}
+
+} // namespace
+
+std::uint64_t ReportExtractProblems(const std::string& extractFile, const VerifySettings& settings,
+                                    ProblemSink& problems)
+{
+    VerificationRun run = VerificationRun::LoadFile(extractFile);
+    return ReportProblems(run, settings, problems);
+}
+
+std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::string text,
+                                        const VerifySettings& settings, ProblemSink& problems)
+{
+    VerificationRun run = VerificationRun::LoadText(extractFile, std::move(text));
+    return ReportProblems(run, settings, problems);
+}
+
 ConversionRun::ConversionRun(VerificationRun verification)
     : extractFile_(verification.ExtractFile()), importFile_(ImportFilePath(extractFile_)),
       extractLines_(verification.ExtractLines()),
@@ -104,12 +134,12 @@ void ConversionRun::ReadKeySegment()
     verification_->ReadKeySegment();
 }
 
-std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings)
+std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings, ProblemSink* warnings)
 {
     Discard();
     auto output = std::make_unique<ImportFileSink>(importFile_);
     try {
-        records_ = verification_->VerifyDataBlock(settings, *output);
+        records_ = verification_->VerifyDataBlock(settings, *output, {}, warnings);
     } catch (...) {
         verification_->CloseExtract();
         output->Discard();

@@ -70,6 +70,22 @@ private:
     std::optional<PlatformError> failure_;
 };
 
+// The problem report of an extract: one reading that hands every problem to
+// `problems` in file order. A fault of the FORM, the KEY or the data block's
+// layout is one problem with its details, and the values are then not
+// checked; otherwise every rejected value and every warning follows. Stops
+// checking values once `problems` wants no more; memory does not grow with
+// the number of problems. Returns the number of records (0 after a layout
+// fault). Throws ExtractError only when the extract cannot be opened
+// (CannotOpen) or read (ReadError).
+std::uint64_t ReportExtractProblems(const std::string& extractFile, const VerifySettings& settings,
+                                    ProblemSink& problems);
+// The same for an extract held in memory (standard input); `extractFile` is
+// the name messages quote. Throws ExtractError (ReadError never: the text is
+// read already).
+std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::string text,
+                                        const VerifySettings& settings, ProblemSink& problems);
+
 class ConversionRun {
 public:
     // Opens `extractFile` and reads its lines 1 and 2. Throws ExtractError
@@ -90,7 +106,9 @@ public:
     // ExtractError of VerificationRun::VerifyDataBlock (the temporary file is
     // then removed). A temporary file that could not be created or written
     // is reported by Commit. The extract is closed afterwards.
-    std::uint64_t VerifyDataBlock(const VerifySettings& settings);
+    // With `warnings` every warning on the records verified is handed there
+    // on the way; warnings neither fail the run nor change the import file.
+    std::uint64_t VerifyDataBlock(const VerifySettings& settings, ProblemSink* warnings = nullptr);
     // Verifies the data block and writes nothing; with `onFault` every
     // rejected value goes there and the run goes on. Returns the number of
     // records; throws as VerifyDataBlock.

@@ -22,8 +22,40 @@ void RecordBatch::Clear()
     used = 0;
     output.Clear();
     faults.clear();
+    problems.clear();
     failure = nullptr;
 }
+
+namespace {
+
+// Where a value of a batch stands, for its warnings.
+Problem ValuePlace(const RecordBuilder& builder, std::size_t j, std::uint64_t record, std::uint64_t lineNumber,
+                   std::string_view line)
+{
+    Problem where;
+    where.line = lineNumber;
+    where.record = record;
+    where.position = static_cast<int>(builder.SuppliedPosition(j) + 1);
+    where.field = static_cast<int>(j + 1);
+    where.label = builder.Label(j);
+    where.typeCode = builder.TypeCode(j);
+    where.value = DisplayedValue(line);
+    return where;
+}
+
+void AddValueWarnings(RecordBatch& batch, const RecordBuilder& builder, const BatchContext& context, std::size_t j,
+                      std::uint64_t record, std::uint64_t lineNumber, std::string_view line)
+{
+    const char code = builder.TypeCode(j);
+    const std::string_view stored = builder.StoredValue(j);
+    const std::string_view supplied = TrimControls(line);
+    if (!MayWarn(code, supplied, stored, context.regional))
+        return;
+    for (const ValueWarning& w : FindValueWarnings(code, supplied, stored, context.regional, context.currentYear))
+        batch.problems.push_back(WarningProblem(w, ValuePlace(builder, j, record, lineNumber, line)));
+}
+
+} // namespace
 
 void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext& context)
 {
@@ -36,6 +68,8 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     std::uint64_t lineNumber = batch.firstLine;
     std::size_t j = 0;
     bool bad = false;
+    // The record's value lines, for the empty-record warning.
+    std::vector<std::string_view> recordLines(context.warnings ? k : 0);
     while (p != end) {
         // The batch ends behind a line end, or with the extract's last line.
         const char* lineEnd = FindLineEnd(p, end);
@@ -57,15 +91,33 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
             fault.lineNumber = lineNumber;
             std::string message = BadValueMessage(context.extractFile, fault.record, fault.field, fault.label,
                                                   builder.Fragment(j), line);
-            batch.faults.emplace_back(ExtractFault::BadValue, message, std::move(fault));
+            if (context.problemsOnly) {
+                // The whole line, so the explanation quotes what the rule read.
+                fault.value.assign(line);
+                batch.problems.push_back(
+                    ValueErrorProblem(fault, builder.StoredValue(j), std::move(message), context.regional));
+            } else {
+                batch.faults.emplace_back(ExtractFault::BadValue, message, std::move(fault));
+            }
             if (context.stopAtFirstFault)
                 return;
+        } else if (context.warnings) {
+            AddValueWarnings(batch, builder, context, j, record, lineNumber, line);
         }
+        if (context.warnings)
+            recordLines[j] = line;
         ++lineNumber;
         if (++j == k) {
+            if (context.warnings && !bad)
+                if (const auto w = FindEmptyRecordWarning(recordLines)) {
+                    Problem where;
+                    where.line = lineNumber - k;
+                    where.record = record;
+                    batch.problems.push_back(WarningProblem(*w, std::move(where)));
+                }
             j = 0;
             ++record;
-            if (!bad) {
+            if (!bad && !context.problemsOnly) {
                 builder.AppendImportLine(batch.output);
             }
         }

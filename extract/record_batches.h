@@ -6,6 +6,7 @@
 #include "checks/value_checks.h"
 #include "extract/byte_buffer.h"
 #include "extract/extract_error.h"
+#include "extract/problem_report.h"
 #include "extract/raw_bytes.h"
 
 #include <condition_variable>
@@ -36,6 +37,9 @@ struct RecordBatch {
     // Results:
     ByteBuffer output; // import lines of the accepted records, each followed by CR LF
     std::vector<ExtractError> faults;
+    // With BatchContext::warnings: the warnings, and with problemsOnly the
+    // rejected values too (instead of `faults`), in file order.
+    std::vector<Problem> problems;
     std::exception_ptr failure;
 
     void Clear();
@@ -51,6 +55,8 @@ struct BatchContext {
     int currentYear = 0;
     std::string_view extractFile;
     bool stopAtFirstFault = true; // otherwise every rejected value is kept
+    bool warnings = false;        // look for warnings on accepted values and records
+    bool problemsOnly = false;    // rejected values as problems; no import lines
 };
 
 // Verifies the whole records of `batch` with `builder`, filling its results.

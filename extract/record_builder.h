@@ -45,6 +45,10 @@ public:
         }
         return StoreOtherValue(field, valueLine);
     }
+    // What the last StoreValue of the j-th supplied field stored: the value
+    // for the import file, or what its rule made of a rejected one; valid
+    // until the next PrepareRecord or StoreValue.
+    std::string_view StoredValue(std::size_t j) const { return values_[supplied_[j].position]; }
     // The label, type code and message fragment of the j-th supplied field.
     std::string_view Label(std::size_t j) const { return supplied_[j].label; }
     char TypeCode(std::size_t j) const { return supplied_[j].code; }

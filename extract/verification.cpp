@@ -3,11 +3,13 @@
 #include "checks/text_primitives.h"
 #include "extract/extract_format.h"
 #include "extract/extract_messages.h"
+#include "extract/layout_details.h"
 #include "extract/line_rules.h"
 #include "extract/record_batches.h"
 #include "schema/schema.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -75,10 +77,11 @@ unsigned WorkerCount(const VerifySettings& settings)
 // reader had read ahead.
 class DataBlockScanner {
 public:
+    // The scanner stops handing records to be verified once `stopped` is set.
     DataBlockScanner(LineReader& reader, ByteSource& source, BatchPipeline& pipeline,
-                     std::uint64_t fieldsPerRecord, const std::optional<ExtractError>& firstFault)
+                     std::uint64_t fieldsPerRecord, const bool& stopped)
         : reader_(reader), source_(source), pipeline_(pipeline), fieldsPerRecord_(fieldsPerRecord),
-          firstFault_(firstFault)
+          stopped_(stopped)
     {
     }
 
@@ -168,6 +171,50 @@ public:
             throw ExtractError(ExtractFault::FieldAllocation,
                                FieldAllocationMessage(fieldsPerRecord_, lines, extractFile));
         return lines / fieldsPerRecord_;
+    }
+
+    // The problem of `fault`, a fault of CheckLayout, with its details; reads
+    // the extract again for a marker that is missing. Throws ReadFailure.
+    Problem LayoutProblem(const ExtractError& fault, std::string_view keyFlags)
+    {
+        Problem p;
+        p.fault = ExtractFaultName(fault.fault());
+        p.message = fault.what();
+        switch (fault.fault()) {
+        case ExtractFault::BeginNotFound:
+        case ExtractFault::EndNotFound: {
+            const bool begin = fault.fault() == ExtractFault::BeginNotFound;
+            const std::string_view marker = begin ? kBeginDataLine : kEndDataLine;
+            std::uint64_t nearMiss = 0;
+            std::string nearMissText;
+            reader_.Rewind();
+            std::string_view line;
+            std::uint64_t length = 0;
+            while (reader_.NextPrefix(line, length))
+                if (nearMiss == 0 && reader_.LineNumber() > 2 && IsNearMissMarker(line, marker)) {
+                    nearMiss = reader_.LineNumber();
+                    nearMissText = line;
+                }
+            p.line = nearMiss != 0 ? nearMiss : begin ? 3 : reader_.LineNumber() + 1;
+            p.explanation = MarkerNotFoundDetail(marker, p.line, nearMiss, nearMissText);
+            break;
+        }
+        case ExtractFault::EndBeforeBegin:
+            p.line = markers_.end;
+            p.explanation = EndBeforeBeginDetail(markers_.end, markers_.begin);
+            break;
+        case ExtractFault::NoFieldsSelected:
+            p.line = 2;
+            p.explanation = NoFieldsSelectedDetail(keyFlags);
+            break;
+        default: {
+            const std::uint64_t lines = markers_.end - markers_.begin - 1;
+            p.line = markers_.begin + 1 + lines / fieldsPerRecord_ * fieldsPerRecord_;
+            p.explanation = FieldAllocationDetail(fieldsPerRecord_, lines, markers_.begin + 1);
+            break;
+        }
+        }
+        return p;
     }
 
 private:
@@ -264,13 +311,13 @@ private:
         cut_ = 0;
     }
 
-    bool Verifying() const { return fieldsPerRecord_ != 0 && !firstFault_; }
+    bool Verifying() const { return fieldsPerRecord_ != 0 && !stopped_; }
 
     LineReader& reader_;
     ByteSource& source_;
     BatchPipeline& pipeline_;
     const std::uint64_t fieldsPerRecord_;
-    const std::optional<ExtractError>& firstFault_;
+    const bool& stopped_;
     Markers markers_;
     std::uint64_t dataLines_ = 0; // lines of the block read so far
     // The batch being filled.
@@ -326,6 +373,7 @@ void VerificationRun::ReadFormSegment()
     // A title longer than any form's is looked up, and quoted, by its start.
     const std::string_view title = trimmedEnd > kFormPrefix.size() ? start.substr(kFormPrefix.size(), trimmedEnd - kFormPrefix.size()) : std::string_view();
     const std::string titleAsRead = UpperCaseAscii(title.substr(0, kLongestQuote + 1));
+    titleRead_ = titleAsRead;
     const int index = FindFormIndex(titleAsRead);
     if (index < 0)
         throw ExtractError(ExtractFault::FormUnknown, FormNotFoundMessage(titleAsRead, extractFile_), std::nullopt,
@@ -361,29 +409,55 @@ void VerificationRun::ReadKeySegment()
     keyRead_ = true;
 }
 
-std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, ImportLineSink& sink,
-                                               const ValueFaultHandler& onFault)
+namespace {
+
+std::uint64_t SuppliedCount(std::string_view keyFlags)
+{
+    std::uint64_t supplied = 0;
+    for (const char flag : keyFlags)
+        supplied += flag == kSuppliedFlag ? 1 : 0;
+    return supplied;
+}
+
+BatchContext DataBlockContext(const std::vector<std::string>& fields, std::string_view keyFlags,
+                              const VerifySettings& settings, std::string_view extractFile)
+{
+    BatchContext context;
+    context.fields = &fields;
+    context.keyFlags = keyFlags;
+    context.regional = settings.regional;
+    context.currentYear = settings.currentYear;
+    context.extractFile = extractFile;
+    return context;
+}
+
+// Problems of a data block held until its layout is known; past this many
+// the values are checked again in a second reading, handed on as they come.
+constexpr std::size_t kHeldProblems = 4096;
+
+} // namespace
+
+void VerificationRun::StartDataBlock()
 {
     if (!keyRead_)
         throw std::logic_error("VerifyDataBlock before ReadKeySegment");
     if (dataRead_ || !reader_)
         throw std::logic_error("VerifyDataBlock called twice on one load");
     dataRead_ = true;
+}
 
-    std::uint64_t fieldsPerRecord = 0;
-    for (const char flag : keyFlags_)
-        fieldsPerRecord += flag == kSuppliedFlag ? 1 : 0;
-
-    BatchContext context;
-    context.fields = &fields_;
-    context.keyFlags = keyFlags_;
-    context.regional = settings.regional;
-    context.currentYear = settings.currentYear;
-    context.extractFile = extractFile_;
+std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, ImportLineSink& sink,
+                                               const ValueFaultHandler& onFault, ProblemSink* warnings)
+{
+    StartDataBlock();
+    const std::uint64_t fieldsPerRecord = SuppliedCount(keyFlags_);
+    BatchContext context = DataBlockContext(fields_, keyFlags_, settings, extractFile_);
     context.stopAtFirstFault = !onFault;
+    context.warnings = warnings != nullptr;
 
     // A rejected value is raised only once the layout has passed.
     std::optional<ExtractError> firstFault;
+    bool stopped = false;
     const auto deliver = [&](RecordBatch& batch) {
         if (batch.failure)
             std::rethrow_exception(batch.failure);
@@ -391,15 +465,20 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
             return;
         if (!batch.output.Empty())
             sink.AddImportLines(batch.output.View());
+        if (warnings)
+            for (const Problem& warning : batch.problems)
+                warnings->AddProblem(warning);
         for (const ExtractError& fault : batch.faults) {
-            if (onFault)
+            if (onFault) {
                 onFault(fault);
-            else
+            } else {
                 firstFault.emplace(fault);
+                stopped = true;
+            }
         }
     };
     BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
-    DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, firstFault);
+    DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, stopped);
 
     try {
         // Lines 1 and 2 were read at load; they cannot be markers once the
@@ -428,6 +507,123 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
     } catch (const ReadFailure&) {
         throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
     }
+}
+
+std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems)
+{
+    StartDataBlock();
+    const std::uint64_t fieldsPerRecord = SuppliedCount(keyFlags_);
+    BatchContext context = DataBlockContext(fields_, keyFlags_, settings, extractFile_);
+    context.stopAtFirstFault = false;
+    context.warnings = true;
+    context.problemsOnly = true;
+
+    // The first reading holds the problems until the layout has passed; one
+    // with too many to hold reads the block again and hands them on at once.
+    std::vector<Problem> held;
+    bool stopped = false;
+    bool overflowed = false;
+    bool streaming = false;
+    const auto deliver = [&](RecordBatch& batch) {
+        if (batch.failure)
+            std::rethrow_exception(batch.failure);
+        if (stopped)
+            return;
+        if (streaming) {
+            for (const Problem& problem : batch.problems) {
+                problems.AddProblem(problem);
+                if (!problems.WantsMore()) {
+                    stopped = true;
+                    return;
+                }
+            }
+            return;
+        }
+        if (held.size() + batch.problems.size() > kHeldProblems) {
+            overflowed = true;
+            stopped = true;
+            std::vector<Problem>().swap(held);
+            return;
+        }
+        std::move(batch.problems.begin(), batch.problems.end(), std::back_inserter(held));
+    };
+
+    try {
+        std::uint64_t records = 0;
+        {
+            BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
+            DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, stopped);
+            if (scanner.FindBegin())
+                scanner.ScanBlock();
+            try {
+                records = scanner.CheckLayout(extractFile_);
+            } catch (const ExtractError& fault) {
+                problems.AddProblem(scanner.LayoutProblem(fault, keyFlags_));
+                source_->CheckUnchanged();
+                return 0;
+            }
+        }
+        for (const Problem& problem : held) {
+            if (!problems.WantsMore())
+                break;
+            problems.AddProblem(problem);
+        }
+        if (overflowed && problems.WantsMore()) {
+            stopped = false;
+            streaming = true;
+            reader_->Rewind();
+            BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
+            DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, stopped);
+            if (scanner.FindBegin())
+                scanner.ScanBlock();
+        }
+        source_->CheckUnchanged();
+        return records;
+    } catch (const SourceChanged&) {
+        throw ExtractError(ExtractFault::ReadError, ExtractChangedMessage(extractFile_));
+    } catch (const ReadFailure&) {
+        throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
+    }
+}
+
+Problem VerificationRun::SegmentProblem(const ExtractError& fault) const
+{
+    Problem p;
+    p.fault = ExtractFaultName(fault.fault());
+    p.message = fault.what();
+    const std::string_view key = line2_ ? std::string_view(line2_->start) : std::string_view();
+    const std::size_t keyEnd = line2_ ? static_cast<std::size_t>(std::min<std::uint64_t>(line2_->visibleEnd, key.size())) : 0;
+    switch (fault.fault()) {
+    case ExtractFault::FormNotFound:
+        p.line = 1;
+        p.explanation = SegmentNotFoundDetail(1, kFormPrefix, line1_ ? line1_->start : "", line1_.has_value());
+        break;
+    case ExtractFault::FormUnknown:
+        p.line = 1;
+        p.explanation = FormUnknownDetail(titleRead_);
+        break;
+    case ExtractFault::KeyNotFound:
+        p.line = 2;
+        p.explanation = SegmentNotFoundDetail(2, kKeyPrefix, key, line2_.has_value());
+        break;
+    case ExtractFault::BadKey:
+        p.line = 2;
+        p.explanation = BadKeyDetail(key.substr(0, keyEnd));
+        break;
+    case ExtractFault::KeyChecksum:
+        p.line = 2;
+        p.explanation = KeyChecksumDetail(key.substr(kKeyPrefix.size(), kKeyCountDigits),
+                                          key.substr(0, keyEnd).substr(std::min(keyEnd, kKeyFlagsStart)));
+        break;
+    case ExtractFault::KeyFormChecksum:
+        p.line = 2;
+        p.explanation = KeyFormChecksumDetail(formName_, keyEnd - kKeyFlagsStart, fields_.size());
+        break;
+    default:
+        p.explanation = p.message.substr(0, p.message.find('\r'));
+        break;
+    }
+    return p;
 }
 
 std::vector<std::string> VerificationRun::ExtractLines() const

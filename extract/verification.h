@@ -8,6 +8,7 @@
 #include "checks/value_checks.h"
 #include "extract/extract_error.h"
 #include "extract/line_reader.h"
+#include "extract/problem_report.h"
 
 #include <cstdint>
 #include <functional>
@@ -89,8 +90,24 @@ public:
     // have handed lines to `sink`, which the caller then discards. With
     // `onFault` the layout is read first; then every rejected value goes to
     // `onFault` and the run goes on, leaving such records out of `sink`.
+    // With `warnings` every warning on the records verified is handed there
+    // as they are verified (before a fault raised later, layout faults
+    // included); warnings change neither the result nor the import lines.
     std::uint64_t VerifyDataBlock(const VerifySettings& settings, ImportLineSink& sink,
-                                  const ValueFaultHandler& onFault = {});
+                                  const ValueFaultHandler& onFault = {}, ProblemSink* warnings = nullptr);
+    // Reads the data block as VerifyDataBlock does, making no import line, and
+    // hands its problems to `problems` in file order: a fault of the block's
+    // layout as one problem with its details (the values are then not
+    // checked), else every rejected value and every warning. Stops checking
+    // values once `problems` wants no more. Memory does not grow with the
+    // number of problems. Returns the number of records (0 after a layout
+    // fault). Throws ExtractError (ReadError); std::logic_error as
+    // VerifyDataBlock.
+    std::uint64_t ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems);
+    // The problem of an ExtractError that ReadFormSegment or ReadKeySegment
+    // raised on this run, with the facts of lines 1 and 2 as its
+    // explanation. Never fails.
+    [[nodiscard]] Problem SegmentProblem(const ExtractError& fault) const;
     // Lines 1 and 2 as read at load (fewer when the extract has fewer lines);
     // a line longer than the reader's buffer by its first bytes.
     [[nodiscard]] std::vector<std::string> ExtractLines() const;
@@ -109,6 +126,8 @@ public:
 private:
     VerificationRun(std::string extractFile, std::unique_ptr<ByteSource> source,
                     std::size_t chunkSize);
+    // Marks the data block read; throws std::logic_error as VerifyDataBlock.
+    void StartDataBlock();
 
     std::string extractFile_;
     std::size_t chunkSize_;
@@ -118,6 +137,7 @@ private:
     std::optional<LineReader::LineHead> line1_;
     std::optional<LineReader::LineHead> line2_;
     std::string formName_;
+    std::string titleRead_; // line 1's title as looked up, also when it names no form
     int formIndex_ = -1;
     std::vector<std::string> fields_;
     std::string keyFlags_;
