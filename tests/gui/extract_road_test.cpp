@@ -37,8 +37,8 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Orvane Data Merge Module ");
 const QString kMainCaption = QStringLiteral("Orvane Data Merge Module [ 2021 ]");
-const QString kSummaryCaption = QStringLiteral("Successful Verification");
-const QString kInstructionsCaption = QStringLiteral("Data Extract Import Instructions");
+const QString kSummaryBox = QStringLiteral("Successful Verification");
+const QString kInstructionsBox = QStringLiteral("Data Extract Import Instructions");
 
 // 1099-NEC with fields 1, 8 and 17 supplied, two records.
 const QByteArray kNec = "FORM 1099-NEC\r\n"
@@ -269,7 +269,7 @@ void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
     const test::MessageCall& box = FDialogs->Messages[0];
-    QCOMPARE(box.caption, kInstructionsCaption);
+    QCOMPARE(box.caption, kInstructionsBox);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     const QStringList lines = Lines(box.text);
@@ -493,7 +493,7 @@ void ExtractRoadTest::buttonRunAsksBeforeWriting()
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t(yes ? 2 : 1));
     const test::MessageCall& summary = FDialogs->Messages[0];
-    QCOMPARE(summary.caption, kSummaryCaption);
+    QCOMPARE(summary.caption, kSummaryBox);
     QCOMPARE(summary.icon, QMessageBox::Question);
     QCOMPARE(summary.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(summary.beepsBefore, 1);
@@ -510,7 +510,7 @@ void ExtractRoadTest::buttonRunAsksBeforeWriting()
     QCOMPARE(Lines(summary.text), expected);
 
     if (yes) {
-        QCOMPARE(FDialogs->Messages[1].caption, kInstructionsCaption);
+        QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
         QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
         QCOMPARE(RegistryFolder(), std::optional<std::string>(QFile::encodeName(FDir->path() + "/").toStdString()));
     } else {
@@ -626,7 +626,7 @@ void ExtractRoadTest::twoButtonRunsInARow()
     QCOMPARE(summary[0], QStringLiteral("EXTRACT: ") + second);
     QCOMPARE(summary[2], QStringLiteral("RETURNS: 1098-E"));
     QCOMPARE(summary[3], QStringLiteral("RECORDS: 1"));
-    QCOMPARE(FDialogs->Messages[3].caption, kInstructionsCaption);
+    QCOMPARE(FDialogs->Messages[3].caption, kInstructionsBox);
     QCOMPARE(FDialogs->Beeps, 2);
 
     QCOMPARE(FileBytes(ImportPathOf(first)), std::optional<QByteArray>(kNecImport));
@@ -669,7 +669,7 @@ void ExtractRoadTest::waitCursorIsGoneWhenBoxShows_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("bad value") << Replaced(kNec, "$950.50", "ABC") << kErrorCaption;
     QTest::newRow("layout") << Replaced(kNec, "{END DATA}", "{END}") << kErrorCaption;
-    QTest::newRow("success") << kNec << kSummaryCaption;
+    QTest::newRow("success") << kNec << kSummaryBox;
 }
 
 void ExtractRoadTest::waitCursorIsGoneWhenBoxShows()
@@ -718,7 +718,7 @@ void ExtractRoadTest::fileNameBeyondLatin1Opens()
     const QString extract = WriteExtract(QStringLiteral("Отчёт 2021.txt"), kNec);
     ButtonRun(extract, QMessageBox::Yes);
     QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    QCOMPARE(FDialogs->Messages[0].caption, kSummaryCaption);
+    QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
 }
 
@@ -818,9 +818,9 @@ void ExtractRoadTest::droppedFileStartsButtonRun()
     QVERIFY(DropOnWindow(data));
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    QCOMPARE(FDialogs->Messages[0].caption, kSummaryCaption);
+    QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
     QCOMPARE(Lines(FDialogs->Messages[0].text)[0], QStringLiteral("EXTRACT: ") + extract);
-    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsCaption);
+    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
     // The open dialog then proposes the dropped file.
     QCOMPARE(Form1->OpenDialog.FileName, extract);
@@ -961,7 +961,7 @@ void ExtractRoadTest::runWithWarningsSaysSoInItsSummary()
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
     const test::MessageCall& summary = FDialogs->Messages[0];
-    QCOMPARE(summary.caption, kSummaryCaption);
+    QCOMPARE(summary.caption, kSummaryBox);
     QCOMPARE(summary.icon, QMessageBox::Question);
     const QStringList expected = {
         QStringLiteral("EXTRACT: ") + extract,
@@ -976,7 +976,7 @@ void ExtractRoadTest::runWithWarningsSaysSoInItsSummary()
     };
     QCOMPARE(Lines(summary.text), expected);
     // A warning changes nothing in what is written.
-    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsCaption);
+    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));
 
     QVERIFY(Form1->bProblems->isVisible());
@@ -994,7 +994,7 @@ void ExtractRoadTest::commandLineRunWithWarningsStillEnds()
     const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNecWithWarning);
     StartProgram({QFile::encodeName(extract).toStdString()});
     QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].caption, kInstructionsCaption);
+    QCOMPARE(FDialogs->Messages[0].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form1->CommandLineRunFailed());
