@@ -153,6 +153,18 @@ TfmProblems::TfmProblems(const ProblemList& problems, const std::string& extract
     header->resizeSection(kFieldColumn, 190);
     header->resizeSection(kValueColumn, 110);
 
+    lDetail = new QLabel(this);
+    lDetail->setObjectName(QStringLiteral("lDetail"));
+    lDetail->setTextFormat(Qt::PlainText);
+    lDetail->setWordWrap(true);
+    lDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lDetail->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lDetail->setAutoFillBackground(true);
+    lDetail->setBackgroundRole(QPalette::Base);
+    lDetail->setMargin(3);
+    lDetail->setMinimumHeight(4 * lDetail->fontMetrics().lineSpacing() + 8);
+
     bSave = new QPushButton(QStringLiteral("&Save as CSV..."), this);
     bSave->setObjectName(QStringLiteral("bSave"));
     bClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -167,6 +179,7 @@ TfmProblems::TfmProblems(const ProblemList& problems, const std::string& extract
     layout->addWidget(lExtract);
     layout->addWidget(lCount);
     layout->addWidget(lvProblems, 1);
+    layout->addWidget(lDetail);
     layout->addLayout(buttons);
 
     SaveDialog.Title = kSaveTitle;
@@ -178,8 +191,12 @@ TfmProblems::TfmProblems(const ProblemList& problems, const std::string& extract
 
     connect(bSave, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveClick(); }); });
     connect(bClose, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bCloseClick(); }); });
+    connect(lvProblems, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
 
     FillList();
+    if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
+        lvProblems->setCurrentItem(first);
     resize(960, 460);
 }
 
@@ -206,6 +223,19 @@ void TfmProblems::FillList()
         rows << row;
     }
     lvProblems->addTopLevelItems(rows);
+}
+
+void TfmProblems::ShowDetail(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= FProblems.Listed().size()) {
+        lDetail->clear();
+        return;
+    }
+    const Problem& p = FProblems.Listed()[static_cast<std::size_t>(row)];
+    QString text = ExplanationText(p);
+    if (!p.value.empty())
+        text = QStringLiteral("Value: ") + ui::DisplayText(p.value) + QLatin1Char('\n') + text;
+    lDetail->setText(text);
 }
 
 void TfmProblems::bSaveClick()

@@ -40,6 +40,9 @@ public:
     QLabel* lExtract;
     QLabel* lCount;
     QTreeWidget* lvProblems;
+    // The current row's value and explanation in full, wrapped: the list's
+    // cells cut long texts.
+    QLabel* lDetail;
     QPushButton* bSave;
     QPushButton* bClose;
     ui::TTopMostSaveDialog SaveDialog;
@@ -52,6 +55,7 @@ public:
 
 private:
     void FillList();
+    void ShowDetail(int row);
 
     const ProblemList& FProblems;
 };

@@ -191,8 +191,12 @@ void ProblemsWindowTest::rowsShowEachProblemDecoded()
     };
     for (int row = 0; row < expected.size(); ++row)
         QCOMPARE(RowTexts(tree, row), expected[row]);
-    // A cut cell can be read whole in its tip.
+    // A cut cell can be read whole in its tip, and below the list for the
+    // current row, the first at the start.
     QCOMPARE(tree->topLevelItem(1)->toolTip(kExplanationColumn), expected[1][kExplanationColumn]);
+    QCOMPARE(window.lDetail->text(), expected[0][kExplanationColumn]);
+    window.lvProblems->setCurrentItem(window.lvProblems->topLevelItem(2));
+    QCOMPARE(window.lDetail->text(), QStringLiteral("Value: -7\u00E9\n") + expected[2][kExplanationColumn]);
 }
 
 void ProblemsWindowTest::countSaysWhatIsListed_data()
