@@ -62,6 +62,13 @@ QString ExplanationText(const Problem& problem)
     return ui::DisplayText(problem.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified();
 }
 
+// A tip that shows `text` as it is: Qt reads a tip that looks like markup as
+// markup, and values come from the customer's data.
+QString PlainToolTip(const QString& text)
+{
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 // One CSV field: quoted when it holds a separator, a quote or a line break.
 QString CsvField(const QString& text)
 {
@@ -219,7 +226,7 @@ void TfmProblems::FillList()
             row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         // Long texts are cut in their cells; the tip shows them whole.
         for (const int column : {kFieldColumn, kValueColumn, kExplanationColumn})
-            row->setToolTip(column, row->text(column));
+            row->setToolTip(column, PlainToolTip(row->text(column)));
         rows << row;
     }
     lvProblems->addTopLevelItems(rows);

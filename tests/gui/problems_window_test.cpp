@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <csignal>
@@ -93,6 +94,14 @@ QStringList RowTexts(const QTreeWidget* tree, int row)
     return texts;
 }
 
+// A cell's tip as the user reads it.
+QString ShownToolTip(const QTreeWidgetItem* item, int column)
+{
+    QTextDocument document;
+    document.setHtml(item->toolTip(column));
+    return document.toPlainText();
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -147,6 +156,7 @@ private slots:
     void countSaysWhatIsListed_data();
     void countSaysWhatIsListed();
     void listStopsAtItsLimit();
+    void markupInValuesIsShownAsText();
     void savedCsvHoldsTheListedRows();
     void saveProposesNameBesideExtract();
     void cancelledSaveWritesNothing();
@@ -193,7 +203,7 @@ void ProblemsWindowTest::rowsShowEachProblemDecoded()
         QCOMPARE(RowTexts(tree, row), expected[row]);
     // A cut cell can be read whole in its tip, and below the list for the
     // current row, the first at the start.
-    QCOMPARE(tree->topLevelItem(1)->toolTip(kExplanationColumn), expected[1][kExplanationColumn]);
+    QCOMPARE(ShownToolTip(tree->topLevelItem(1), kExplanationColumn), expected[1][kExplanationColumn]);
     QCOMPARE(window.lDetail->text(), expected[0][kExplanationColumn]);
     window.lvProblems->setCurrentItem(window.lvProblems->topLevelItem(2));
     QCOMPARE(window.lDetail->text(), QStringLiteral("Value: -7\u00E9\n") + expected[2][kExplanationColumn]);
@@ -252,6 +262,19 @@ void ProblemsWindowTest::listStopsAtItsLimit()
     list.AddProblem(Warning("-1"));
     QCOMPARE(list.Warnings(), std::uint64_t{1});
     QCOMPARE(list.Errors(), std::uint64_t{0});
+}
+
+void ProblemsWindowTest::markupInValuesIsShownAsText()
+{
+    const ProblemList list = ListOf({ValueError("<b>75</b>")});
+    TfmProblems window(list, "/data/a<i>b.txt", nullptr);
+    QCOMPARE(window.lExtract->textFormat(), Qt::PlainText);
+    QCOMPARE(window.lDetail->textFormat(), Qt::PlainText);
+    const QTreeWidgetItem* row = window.lvProblems->topLevelItem(0);
+    QCOMPARE(row->text(kValueColumn), QStringLiteral("<b>75</b>"));
+    QCOMPARE(ShownToolTip(row, kValueColumn), QStringLiteral("<b>75</b>"));
+    QCOMPARE(ShownToolTip(row, kExplanationColumn),
+             QStringLiteral("\"<b>75</b>\" is not an amount; expected an amount such as 1234.56"));
 }
 
 void ProblemsWindowTest::savedCsvHoldsTheListedRows()
