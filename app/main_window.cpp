@@ -149,7 +149,8 @@ std::vector<std::string> WithWarningsLine(std::vector<std::string> summary, std:
 {
     auto at = std::find_if(summary.begin(), summary.end(),
                            [](const std::string& line) { return line.starts_with(kRecordsLineStart); });
-    at = at == summary.end() ? summary.end() : at + 1;
+    if (at != summary.end())
+        ++at;
     summary.insert(at, std::string(kWarningsLineStart) + std::to_string(warnings));
     return summary;
 }
