@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/problems_window.h"
+
 #include "checks/text_primitives.h"
 #include "extract/extract_messages.h"
+#include "extract/problem_report.h"
 #include "extract/record_builder.h"
 #include "template_document/template_document.h"
 #include "platform/regional_settings.h"
@@ -50,9 +53,15 @@ const QString kFieldColumnCaption =
     QStringLiteral("CHECK ALL FIELDS FOR WHICH YOU WILL BE SUPPLYING DATA");
 const QString kDisplayCaption = QStringLiteral("&Display Template");
 const QString kVerifyCaption = QStringLiteral("&Verify an Extract");
+const QString kProblemsCaption = QStringLiteral("&Problems");
 const QString kOpenFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
 const QString kOpenDefaultExt = QStringLiteral("TXT");
 constexpr const char* kNoTemplateWindow = "The template window does not exist";
+
+// The summary of a run that passed with warnings says how many, after its
+// count of records.
+constexpr std::string_view kRecordsLineStart = "RECORDS: ";
+constexpr std::string_view kWarningsLineStart = "WARNINGS: ";
 
 constexpr int kLabelColumn = 0;
 constexpr int kTypeCodeColumn = 1;
@@ -129,6 +138,23 @@ int EntryEqualTo(const QComboBox* combo, const QString& text)
     return -1;
 }
 
+// The regional settings and the year a run starting now verifies with.
+VerifySettings CurrentVerifySettings()
+{
+    return VerifySettings{ReadRegionalSettings(), QDate::currentDate().year(), -1};
+}
+
+// The summary's lines with the number of warnings after the count of records.
+std::vector<std::string> WithWarningsLine(std::vector<std::string> summary, std::uint64_t warnings)
+{
+    auto at = std::find_if(summary.begin(), summary.end(),
+                           [](const std::string& line) { return line.starts_with(kRecordsLineStart); });
+    if (at != summary.end())
+        ++at;
+    summary.insert(at, std::string(kWarningsLineStart) + std::to_string(warnings));
+    return summary;
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -200,11 +226,16 @@ void TForm1::CreateControls()
     OpenDialog.DefaultExt = kOpenDefaultExt;
     OpenDialog.Filter = kOpenFilter;
 
+    // Below the other buttons, in the room the window leaves under them.
+    bProblems = MakeButton(this, "bProblems", kProblemsCaption, 392);
+    bProblems->hide();
+
     setAcceptDrops(true);
 
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);
-    setTabOrder(bVerify, lvDestination);
+    setTabOrder(bVerify, bProblems);
+    setTabOrder(bProblems, lvDestination);
 }
 
 void TForm1::ConnectControls()
@@ -221,6 +252,8 @@ void TForm1::ConnectControls()
             [this] { ui::Guarded([this] { bDisplayClick(); }); });
     connect(bVerify, &QPushButton::clicked, this,
             [this] { ui::Guarded([this] { bVerifyClick(); }); });
+    connect(bProblems, &QPushButton::clicked, this,
+            [this] { ui::Guarded([this] { bProblemsClick(); }); });
     connect(lvDestination, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int column) {
                 if (!FFilling && column == kLabelColumn)
@@ -248,6 +281,7 @@ TForm1::~TForm1()
     // handlers of a window that is being taken apart.
     for (QObject* sender : {static_cast<QObject*>(coForm), static_cast<QObject*>(coForm->lineEdit()),
                             static_cast<QObject*>(bDisplay), static_cast<QObject*>(bVerify),
+                            static_cast<QObject*>(bProblems),
                             static_cast<QObject*>(lvDestination),
                             static_cast<QObject*>(lvDestination->selectionModel())})
         sender->disconnect(this);
@@ -426,9 +460,11 @@ void TForm1::FormShow()
                        windowTitle(), QMessageBox::Warning, QMessageBox::Ok, this);
         throw ui::ESilentCancel();
     }
-    VerifyExtractFile();
-    WriteImportFile();
-    close();
+    RunCollectingProblems([this] {
+        VerifyExtractFile();
+        WriteImportFile();
+        close();
+    });
 }
 
 void TForm1::bVerifyClick()
@@ -441,14 +477,52 @@ void TForm1::bVerifyClick()
 void TForm1::VerifyExtract(std::string extractFile)
 {
     ExtractFile = std::move(extractFile);
-    VerifyExtractFile();
-    const auto endRun = qScopeGuard([this] { EndRun(); });
-    ui::Dialogs().Beep();
-    const QMessageBox::StandardButton answer =
-        ui::MessageDlg(MessageText(FRun->SummaryLines()), ui::ToQString(kSummaryCaption),
-                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, this);
-    if (answer == QMessageBox::Yes)
-        WriteImportFile();
+    RunCollectingProblems([this] {
+        VerifyExtractFile();
+        const auto endRun = qScopeGuard([this] { EndRun(); });
+        ui::Dialogs().Beep();
+        std::vector<std::string> summary = FRun->SummaryLines();
+        if (FProblems.Warnings() > 0)
+            summary = WithWarningsLine(std::move(summary), FProblems.Warnings());
+        const QMessageBox::StandardButton answer =
+            ui::MessageDlg(MessageText(summary), ui::ToQString(kSummaryCaption), QMessageBox::Question,
+                           QMessageBox::Yes | QMessageBox::No, this);
+        if (answer == QMessageBox::Yes)
+            WriteImportFile();
+    });
+}
+
+template <class F>
+void TForm1::RunCollectingProblems(F&& run)
+{
+    FProblems.Clear();
+    bProblems->hide();
+    // The button comes after every box of the run.
+    const auto showButton = qScopeGuard([this] { bProblems->setVisible(!FProblems.Empty()); });
+    try {
+        std::forward<F>(run)();
+    } catch (const ExtractError& error) {
+        ui::HandleCurrentException();
+        // An extract that cannot be read has no more to report than its box.
+        if (error.fault() != ExtractFault::CannotOpen && error.fault() != ExtractFault::ReadError)
+            ReportFailedChecks();
+    } catch (...) {
+        ui::HandleCurrentException();
+    }
+}
+
+void TForm1::ReportFailedChecks()
+{
+    const ui::TWaitCursor wait;
+    // The report holds the warnings the failed run had collected, and all after them.
+    FProblems.Clear();
+    ReportExtractProblems(ExtractFile, FRunSettings, FProblems);
+}
+
+void TForm1::bProblemsClick()
+{
+    TfmProblems window(FProblems, ExtractFile, this);
+    window.exec();
 }
 
 void TForm1::VerifyExtractFile()
@@ -471,6 +545,7 @@ void TForm1::LoadExtract()
     EndRun();
     ExtractLines->clear();
     ImportLineCount = 0;
+    FRunSettings = CurrentVerifySettings();
     FRun = std::make_unique<ConversionRun>(ConversionRun::Load(ExtractFile));
     *ExtractLines = FRun->ExtractLines();
 }
@@ -497,9 +572,8 @@ void TForm1::ReadKeySegment()
 void TForm1::VerifyDataBlock()
 {
     const ui::TWaitCursor wait;
-    const VerifySettings settings{ReadRegionalSettings(), QDate::currentDate().year(), -1};
     try {
-        ImportLineCount = FRun->VerifyDataBlock(settings);
+        ImportLineCount = FRun->VerifyDataBlock(FRunSettings, &FProblems);
     } catch (const ExtractError& error) {
         if (error.fault() == ExtractFault::BadValue && error.valueFault()) {
             // The layout has passed and the records before the failing one

@@ -2,6 +2,7 @@
 // buttons of both roads; it owns the working state of the extract road.
 #pragma once
 
+#include "app/problem_list.h"
 #include "conversion/conversion_service.h"
 #include "ui/auto_size.h"
 #include "ui/top_most_dialogs.h"
@@ -41,6 +42,9 @@ public:
     QLabel* TypeStatus;
     QPushButton* bVerify;
     ui::TTopMostOpenDialog OpenDialog;
+    // "&Problems": hidden unless the latest run failed its checks or passed
+    // with warnings; opens the Problems window on that run's problems.
+    QPushButton* bProblems;
 
     // Event handlers.
     void FormCreate();
@@ -51,6 +55,7 @@ public:
     void bDisplayClick();
     void FormShow();
     void bVerifyClick();
+    void bProblemsClick();
 
     // The field selection list. One row per field of the selected form, in
     // field order; no rows while no form is selected.
@@ -125,6 +130,10 @@ public:
     std::string FormName;
     std::string KeyFlags;
     std::int32_t TinTypeIndex = -1;
+    // The problems of the latest run: the warnings of a run that passed, or
+    // every problem of the extract of a run that failed its checks. Emptied
+    // as each run starts.
+    const ProblemList& Problems() const { return FProblems; }
     // Where a written import file's folder is recorded: the registry unless
     // a test installs its own. Not owned.
     ImportFolderRecorder* FolderRecorder = &FRegistry;
@@ -143,6 +152,13 @@ private:
     void VerifyExtractFile();
     // Ends the run in progress, removing what it has not put in place.
     void EndRun() noexcept;
+    // Runs `run`, a whole run from its load on, with the problems of the
+    // run collected: an error leaving it is shown in the error box first,
+    // then, for a failed check of the extract, the extract is reported once
+    // more into Problems(); bProblems shows when Problems() is not empty.
+    template <class F>
+    void RunCollectingProblems(F&& run);
+    void ReportFailedChecks();
     void coFormTextEdited(const QString& text);
     void SelectFormEntry(int index, const QString& text, bool complete);
     void RememberEditState();
@@ -156,6 +172,9 @@ private:
     // The run in progress, from its load until it is written or discarded.
     std::unique_ptr<ConversionRun> FRun;
     RegistryImportFolder FRegistry;
+    // The regional settings and year of the run in progress, read at its load.
+    VerifySettings FRunSettings;
+    ProblemList FProblems;
     // The edit field's length and selected length before the current edit:
     // an edit that adds characters is completed, one that removes them is not.
     qsizetype FEditLength = 0;

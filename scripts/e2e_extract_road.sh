@@ -6,9 +6,10 @@
 #     a key press; the program ends with exit status 0; the import file's
 #     bytes and the registry file are checked.
 #  2. an extract with a bad value: the error box, then the main window stays
-#     open with the value's row selected (screenshots of both); closing the
-#     window as its close box does ends the program with exit status 1, and
-#     nothing has been written.
+#     open with the value's row selected and its Problems button, which opens
+#     the Problems window (screenshots of the three); closing the main window
+#     as its close box does ends the program with exit status 1, and nothing
+#     has been written.
 # Usage: scripts/e2e_extract_road.sh [BUILD_DIR [CLOSE_HELPER [OUT_DIR]]]
 #   BUILD_DIR     default build; the program is BUILD_DIR/app/OV2021DM
 #   CLOSE_HELPER  default BUILD_DIR/tests/gui/x_close_window; without it run 2
@@ -145,6 +146,15 @@ wait_gone "$box" || fail "run 2: the error box did not close"
 main=$(wait_window '^Orvane Data Merge Module \[ 2021 \]$')
 settle
 shoot "$main" e2e_main_window_after_failure.png
+press "$main" alt+p
+if problems=$(wait_window '^Problems$'); then
+  settle
+  shoot "$problems" e2e_problems_window.png
+  press "$problems" alt+c
+  wait_gone "$problems" || fail "run 2: the Problems window did not close"
+else
+  fail "run 2: the Problems button did not open the Problems window"
+fi
 kill -0 "$pid" 2>/dev/null || fail "run 2: the program ended after the error"
 [ ! -e "$work/data dir/2021DM_bad.txt" ] || fail "run 2: an import file was written"
 [ ! -e "$registry" ] || fail "run 2: the registry was written"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes screenshots of the desktop program's two windows under Xvfb, driving
-# it with the keyboard as a user would: the main window at start, with the
-# form list open, with three fields of 1098-E ticked, and the template window.
+# Takes screenshots of the desktop program's windows under Xvfb, driving it
+# with the keyboard as a user would: the main window at start, with the form
+# list open, with three fields of 1098-E ticked, and the template window; then
+# a run of a hand-made extract with problems of several kinds: the error box,
+# the main window with its Problems button, and the Problems window.
 # Usage: scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, BUILD_DIR/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,6 +64,45 @@ import -window "$template" "$out/template_window_1098-E.png"
 import -window root "$out/screen_template_over_main.png"
 keys alt+c
 settle
+
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+
+# A 1099-NEC extract with fields 1, 11, 12, 17 and 18 supplied: bad values,
+# values the import changes, numbers that cannot be real, an empty record.
+work=$(mktemp -d)
+extract="$work/problems.txt"
+printf '%s\r\n' \
+  'FORM 1099-NEC' 'KEY 0281000000000110000110000000000' '{BEGIN DATA}' \
+  'PAYEE ONE' '2' '123-45-6789' '950.50' 'N' \
+  'PAYEE TWO' '2' '666-12-3456' '-75.25' 'Y' \
+  'PAYEE THREE' '1' '07-1234567' '12O.00' 'MAYBE' \
+  "$(printf 'Caf\xc3\xa9 Cr\xc3\xa8me')" 'X' '123456789' '1234.5678' 'N' \
+  '' '' '' '' '' \
+  'PAYEE SIX' '2' '123-45-6789' '1234567890123456789012345678901234567890123456789012345678901234567890.00' 'N' \
+  '{END DATA}' >"$extract"
+"$program" "$extract" &
+pid=$!
+box=$(wait_window "Orvane Data Merge Module ")
+settle
+import -window root "$out/problems_error_box.png"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+keys Return
+main=$(wait_window "Orvane Data Merge Module \[ 2021 \]")
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+settle
+import -window "$main" "$out/main_window_problems_button.png"
+keys alt+p
+problems=$(wait_window "Problems")
+settle
+import -window "$problems" "$out/problems_window.png"
+# The row of the amount that is not one, its explanation in full below the list.
+keys Down Down Down
+settle
+import -window "$problems" "$out/problems_window_error_selected.png"
+keys alt+c
+settle
+rm -rf "$work"
 
 echo "screenshots in $out:" >&2
 ls -1 "$out" >&2

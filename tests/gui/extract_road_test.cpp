@@ -5,6 +5,8 @@
 #include "gui_test_util.h"
 
 #include "app/main_window.h"
+#include "app/problems_window.h"
+#include "extract/extract_messages.h"
 #include "platform/registry_store.h"
 #include "schema/schema.h"
 #include "ui/error_handler.h"
@@ -24,6 +26,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +37,8 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Orvane Data Merge Module ");
 const QString kMainCaption = QStringLiteral("Orvane Data Merge Module [ 2021 ]");
-const QString kSummaryCaption = QStringLiteral("Successful Verification");
-const QString kInstructionsCaption = QStringLiteral("Data Extract Import Instructions");
+const QString kSummaryBox = QStringLiteral("Successful Verification");
+const QString kInstructionsBox = QStringLiteral("Data Extract Import Instructions");
 
 // 1099-NEC with fields 1, 8 and 17 supplied, two records.
 const QByteArray kNec = "FORM 1099-NEC\r\n"
@@ -62,6 +65,25 @@ const QByteArray kStudentLoan = "FORM 1098-E\r\n"
                                 "12-3456789\r\n"
                                 "1234.56\r\n"
                                 "{END DATA}\r\n";
+// kNec with the first payee's amount and the second's not amounts: the run
+// stops at the first, the report finds both.
+const QByteArray kNecTwoBadValues = "FORM 1099-NEC\r\n"
+                                    "KEY 0281000000100000000100000000000\r\n"
+                                    "{BEGIN DATA}\r\n"
+                                    "PAYEE ONE\r\n"
+                                    "7\r\n"
+                                    "ABC\r\n"
+                                    "PAYEE TWO\r\n"
+                                    "\r\n"
+                                    "7.5.0\r\n"
+                                    "{END DATA}\r\n";
+// kNec whose second amount loses its minus sign on import: it passes with a
+// warning on line 9.
+const QByteArray kNecWithWarning = QByteArray(kNec).replace("+75\r\n", "-75.25\r\n");
+const QByteArray kNecWithWarningImport =
+    "\"PAYEE ONE\",,,,,,,07,,,N/A,,,,,,950.50,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n"
+    "\"PAYEE TWO\",,,,,,,,,,N/A,,,,,,75.25,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n";
+
 const QByteArray kStudentLoanImport = "\"STUDENT ONE\",,,,,,,,,,EIN,123456789,,,1234.56,,,,\r\n";
 
 QByteArray Replaced(QByteArray text, const QByteArray& from, const QByteArray& to)
@@ -202,6 +224,11 @@ private slots:
     void droppedFileStartsButtonRun();
     void dropOfOtherThanOneFileIsRefused_data();
     void dropOfOtherThanOneFileIsRefused();
+    void problemsButtonFollowsTheLatestRun_data();
+    void problemsButtonFollowsTheLatestRun();
+    void failedRunListsEveryProblem();
+    void runWithWarningsSaysSoInItsSummary();
+    void commandLineRunWithWarningsStillEnds();
 
 private:
     // Writes `bytes` as the extract `name` (in the temporary folder unless
@@ -242,7 +269,7 @@ void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
     const test::MessageCall& box = FDialogs->Messages[0];
-    QCOMPARE(box.caption, kInstructionsCaption);
+    QCOMPARE(box.caption, kInstructionsBox);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     const QStringList lines = Lines(box.text);
@@ -337,6 +364,7 @@ void ExtractRoadTest::commandLineRunOfMissingFileShowsUsage()
     QCOMPARE(Form1->FieldCount(), 0);
     QVERIFY(Form1->CommandLineRunFailed());
     QVERIFY(!RegistryFolder());
+    QVERIFY(Form1->bProblems->isHidden());
 }
 
 void ExtractRoadTest::failedCommandLineRunLeavesWindowOpen_data()
@@ -400,6 +428,15 @@ void ExtractRoadTest::failedCommandLineRunLeavesWindowOpen()
     QCOMPARE(ui::ToQString(Form1->ExtractFile), path);
     QVERIFY(!QFile::exists(ImportPathOf(path)));
     QVERIFY(!RegistryFolder());
+
+    // Then the button that lists the problems; the first error is the box's.
+    QVERIFY(Form1->bProblems->isVisible());
+    QVERIFY(Form1->Problems().Errors() >= 1);
+    const auto& listed = Form1->Problems().Listed();
+    const auto firstError = std::find_if(listed.begin(), listed.end(),
+                                         [](const Problem& p) { return p.kind == ProblemKind::Error; });
+    QVERIFY(firstError != listed.end());
+    QCOMPARE(ui::DisplayText(ErrorBoxText(firstError->message)), box.text);
 }
 
 void ExtractRoadTest::outputFailureEndsRunWithPlatformMessage_data()
@@ -456,7 +493,7 @@ void ExtractRoadTest::buttonRunAsksBeforeWriting()
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t(yes ? 2 : 1));
     const test::MessageCall& summary = FDialogs->Messages[0];
-    QCOMPARE(summary.caption, kSummaryCaption);
+    QCOMPARE(summary.caption, kSummaryBox);
     QCOMPARE(summary.icon, QMessageBox::Question);
     QCOMPARE(summary.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(summary.beepsBefore, 1);
@@ -473,7 +510,7 @@ void ExtractRoadTest::buttonRunAsksBeforeWriting()
     QCOMPARE(Lines(summary.text), expected);
 
     if (yes) {
-        QCOMPARE(FDialogs->Messages[1].caption, kInstructionsCaption);
+        QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
         QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
         QCOMPARE(RegistryFolder(), std::optional<std::string>(QFile::encodeName(FDir->path() + "/").toStdString()));
     } else {
@@ -589,7 +626,7 @@ void ExtractRoadTest::twoButtonRunsInARow()
     QCOMPARE(summary[0], QStringLiteral("EXTRACT: ") + second);
     QCOMPARE(summary[2], QStringLiteral("RETURNS: 1098-E"));
     QCOMPARE(summary[3], QStringLiteral("RECORDS: 1"));
-    QCOMPARE(FDialogs->Messages[3].caption, kInstructionsCaption);
+    QCOMPARE(FDialogs->Messages[3].caption, kInstructionsBox);
     QCOMPARE(FDialogs->Beeps, 2);
 
     QCOMPARE(FileBytes(ImportPathOf(first)), std::optional<QByteArray>(kNecImport));
@@ -632,7 +669,7 @@ void ExtractRoadTest::waitCursorIsGoneWhenBoxShows_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("bad value") << Replaced(kNec, "$950.50", "ABC") << kErrorCaption;
     QTest::newRow("layout") << Replaced(kNec, "{END DATA}", "{END}") << kErrorCaption;
-    QTest::newRow("success") << kNec << kSummaryCaption;
+    QTest::newRow("success") << kNec << kSummaryBox;
 }
 
 void ExtractRoadTest::waitCursorIsGoneWhenBoxShows()
@@ -681,7 +718,7 @@ void ExtractRoadTest::fileNameBeyondLatin1Opens()
     const QString extract = WriteExtract(QStringLiteral("Отчёт 2021.txt"), kNec);
     ButtonRun(extract, QMessageBox::Yes);
     QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    QCOMPARE(FDialogs->Messages[0].caption, kSummaryCaption);
+    QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
 }
 
@@ -781,9 +818,9 @@ void ExtractRoadTest::droppedFileStartsButtonRun()
     QVERIFY(DropOnWindow(data));
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    QCOMPARE(FDialogs->Messages[0].caption, kSummaryCaption);
+    QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
     QCOMPARE(Lines(FDialogs->Messages[0].text)[0], QStringLiteral("EXTRACT: ") + extract);
-    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsCaption);
+    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
     // The open dialog then proposes the dropped file.
     QCOMPARE(Form1->OpenDialog.FileName, extract);
@@ -818,6 +855,149 @@ void ExtractRoadTest::dropOfOtherThanOneFileIsRefused()
     QVERIFY(!DropOnWindow(data));
     QVERIFY(FDialogs->Messages.empty());
     QVERIFY(Form1->ExtractFile.empty());
+}
+
+void ExtractRoadTest::problemsButtonFollowsTheLatestRun_data()
+{
+    QTest::addColumn<QByteArray>("first");  // empty: no first run
+    QTest::addColumn<QByteArray>("second"); // empty: the open dialog is cancelled
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<std::uint64_t>("errors");
+    QTest::addColumn<std::uint64_t>("warnings");
+    QTest::newRow("clean") << QByteArray() << kNec << false << std::uint64_t{0} << std::uint64_t{0};
+    QTest::newRow("failed") << QByteArray() << kNecTwoBadValues << true << std::uint64_t{2} << std::uint64_t{0};
+    QTest::newRow("warnings") << QByteArray() << kNecWithWarning << true << std::uint64_t{0} << std::uint64_t{1};
+    QTest::newRow("clean after failed") << kNecTwoBadValues << kNec << false << std::uint64_t{0}
+                                        << std::uint64_t{0};
+    QTest::newRow("clean after warnings") << kNecWithWarning << kNec << false << std::uint64_t{0}
+                                          << std::uint64_t{0};
+    QTest::newRow("warnings after failed") << kNecTwoBadValues << kNecWithWarning << true << std::uint64_t{0}
+                                           << std::uint64_t{1};
+    QTest::newRow("layout failure after warnings")
+        << kNecWithWarning << Replaced(kNec, "{END DATA}\r\n", "") << true << std::uint64_t{1} << std::uint64_t{0};
+    QTest::newRow("cancelled after failed") << kNecTwoBadValues << QByteArray() << true << std::uint64_t{2}
+                                            << std::uint64_t{0};
+}
+
+void ExtractRoadTest::problemsButtonFollowsTheLatestRun()
+{
+    // The button shows the latest run's problems only, and never before that
+    // run's boxes have been answered.
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, shown);
+    QFETCH(std::uint64_t, errors);
+    QFETCH(std::uint64_t, warnings);
+    StartProgram();
+    QList<bool> shownAtBox;
+    FDialogs->OnMessage = [&shownAtBox](const test::MessageCall&) { shownAtBox << Form1->bProblems->isVisible(); };
+    if (!first.isEmpty())
+        ButtonRun(WriteExtract(QStringLiteral("first.txt"), first), QMessageBox::No);
+    shownAtBox.clear();
+    ButtonRun(second.isEmpty() ? QString() : WriteExtract(QStringLiteral("second.txt"), second), QMessageBox::No);
+
+    QCOMPARE(Form1->bProblems->isVisible(), shown);
+    QCOMPARE(Form1->Problems().Errors(), errors);
+    QCOMPARE(Form1->Problems().Warnings(), warnings);
+    QCOMPARE(shownAtBox, QList<bool>(second.isEmpty() ? 0 : 1, false));
+}
+
+void ExtractRoadTest::failedRunListsEveryProblem()
+{
+    StartProgram();
+    const QString path = WriteExtract(QStringLiteral("Relev\u00E9.txt"), kNecTwoBadValues);
+    ButtonRun(path, QMessageBox::Yes);
+
+    // The box of the first bad value, as ever; then the button.
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FDialogs->Messages[0].caption, kErrorCaption);
+    QCOMPARE(Lines(FDialogs->Messages[0].text).value(2), QStringLiteral("Record # 1, Field # 3"));
+    QVERIFY(Form1->bProblems->isVisible());
+    QVERIFY(!QFile::exists(ImportPathOf(path)));
+
+    QStringList extractLine;
+    QString count;
+    QList<QStringList> rows;
+    test::WhenModalShown([&](QWidget* modal) {
+        auto* window = qobject_cast<TfmProblems*>(modal);
+        if (window == nullptr)
+            return;
+        extractLine << window->lExtract->text();
+        count = window->lCount->text();
+        for (int row = 0; row < window->lvProblems->topLevelItemCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < window->lvProblems->columnCount(); ++column)
+                cells << window->lvProblems->topLevelItem(row)->text(column);
+            rows << cells;
+        }
+        window->bClose->click();
+    });
+    QTest::mouseClick(Form1->bProblems, Qt::LeftButton);
+
+    QCOMPARE(extractLine, QStringList{QStringLiteral("EXTRACT: ") + path});
+    QCOMPARE(count, QStringLiteral("2 errors"));
+    QCOMPARE(rows.size(), 2);
+    const QStringList where[] = {
+        {QStringLiteral("Error"), QStringLiteral("6"), QStringLiteral("1"),
+         QStringLiteral("Nonemployee compensation (17)"), QStringLiteral("ABC")},
+        {QStringLiteral("Error"), QStringLiteral("9"), QStringLiteral("2"),
+         QStringLiteral("Nonemployee compensation (17)"), QStringLiteral("7.5.0")},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].mid(0, kExplanationColumn), where[i]);
+        QVERIFY2(rows[i][kExplanationColumn].contains(where[i][kValueColumn]), qPrintable(rows[i].join('|')));
+    }
+    // The window is gone and the run's state is as the box left it.
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(CurrentRow(), 16);
+}
+
+void ExtractRoadTest::runWithWarningsSaysSoInItsSummary()
+{
+    StartProgram();
+    const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNecWithWarning);
+    ButtonRun(extract, QMessageBox::Yes);
+
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
+    const test::MessageCall& summary = FDialogs->Messages[0];
+    QCOMPARE(summary.caption, kSummaryBox);
+    QCOMPARE(summary.icon, QMessageBox::Question);
+    const QStringList expected = {
+        QStringLiteral("EXTRACT: ") + extract,
+        QString(),
+        QStringLiteral("RETURNS: 1099-NEC"),
+        QStringLiteral("RECORDS: 2"),
+        QStringLiteral("WARNINGS: 1"),
+        QString(),
+        QStringLiteral("REPORTING YEAR: 2021"),
+        QString(),
+        QStringLiteral("Do you want to save the output for merging with Orvane?"),
+    };
+    QCOMPARE(Lines(summary.text), expected);
+    // A warning changes nothing in what is written.
+    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
+    QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));
+
+    QVERIFY(Form1->bProblems->isVisible());
+    QCOMPARE(Form1->Problems().Listed().size(), std::size_t{1});
+    const Problem& warning = Form1->Problems().Listed()[0];
+    QCOMPARE(warning.kind, ProblemKind::Warning);
+    QCOMPARE(warning.line, std::uint64_t{9});
+    QCOMPARE(warning.record, std::uint64_t{2});
+    QCOMPARE(warning.position, 17);
+    QCOMPARE(warning.value, std::string("-75.25"));
+}
+
+void ExtractRoadTest::commandLineRunWithWarningsStillEnds()
+{
+    const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNecWithWarning);
+    StartProgram({QFile::encodeName(extract).toStdString()});
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FDialogs->Messages[0].caption, kInstructionsBox);
+    QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));
+    QVERIFY(!Form1->isVisible());
+    QVERIFY(!Form1->CommandLineRunFailed());
 }
 
 QTEST_MAIN(ExtractRoadTest)

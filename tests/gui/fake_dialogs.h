@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace ov::test {
@@ -52,12 +53,16 @@ public:
     QString SaveAnswer;
     QString OpenAnswer;
     QString PrintToPdf;
+    // Called as each message box comes up, before it is answered.
+    std::function<void(const MessageCall&)> OnMessage;
 
     QMessageBox::StandardButton ShowMessage(QWidget*, const QString& caption, const QString& text,
                                             QMessageBox::Icon icon,
                                             QMessageBox::StandardButtons buttons) override
     {
         Messages.push_back({caption, text, icon, buttons, WaitCursorShown(), Beeps});
+        if (OnMessage)
+            OnMessage(Messages.back());
         return MessageAnswer;
     }
 

@@ -153,6 +153,9 @@ void MainWindowTest::startsEmptyWithFormsOffered()
     QVERIFY(Form1->bVerify->isEnabled());
     QCOMPARE(Form1->bDisplay->text(), QStringLiteral("&Display Template"));
     QCOMPARE(Form1->bVerify->text(), QStringLiteral("&Verify an Extract"));
+    // Until a run has problems to show, the window is the designed window.
+    QVERIFY(Form1->bProblems->isHidden());
+    QCOMPARE(Form1->bProblems->text(), QStringLiteral("&Problems"));
     QVERIFY(Form1->ExtractLines && Form1->RecordValues);
     QCOMPARE(Form1->ImportLineCount, std::uint64_t{0});
     QVERIFY(fmTemplate != nullptr && !fmTemplate->isVisible());
@@ -178,6 +181,7 @@ void MainWindowTest::windowHasFixedDesignedLayout()
         {Form1->bVerify, {8, 364, 102, 25}},
         {Form1->lvDestination, {118, 10, 549, 380}},
         {Form1->TypeStatus, {118, 394, 552, 20}},
+        {Form1->bProblems, {8, 392, 102, 25}},
     };
     for (const Case& c : cases)
         QVERIFY2(c.control->geometry() == c.bounds, qPrintable(c.control->objectName()));

@@ -1,0 +1,263 @@
+#include "app/problems_window.h"
+
+#include "platform/safe_file.h"
+#include "ui/error_handler.h"
+#include "ui/qt_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace ov {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Problems");
+const QString kSaveTitle = QStringLiteral("Save Problems as CSV");
+const QString kSaveFilter = QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+const QString kSaveDefaultExt = QStringLiteral("csv");
+const QString kProposedSuffix = QStringLiteral(" problems.csv");
+
+QString KindText(ProblemKind kind)
+{
+    return kind == ProblemKind::Error ? QStringLiteral("Error") : QStringLiteral("Warning");
+}
+
+// A place in the extract; 0 means the problem has none.
+QString PlaceText(std::uint64_t place)
+{
+    return place == 0 ? QString() : QString::number(place);
+}
+
+QString CountOf(std::uint64_t count, const char* one, const char* many)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+}
+
+// The field as the template numbers it: "Nonemployee compensation (17)".
+QString FieldText(const Problem& problem)
+{
+    if (problem.position <= 0)
+        return QString();
+    return ui::ToQString(problem.label) + QStringLiteral(" (") + QString::number(problem.position)
+           + QLatin1Char(')');
+}
+
+// What was found and what is expected; a problem without an explanation
+// shows its message on one line.
+QString ExplanationText(const Problem& problem)
+{
+    if (!problem.explanation.empty())
+        return ui::DisplayText(problem.explanation);
+    return ui::DisplayText(problem.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified();
+}
+
+// A tip that shows `text` as it is: Qt reads a tip that looks like markup as
+// markup, and values come from the customer's data.
+QString PlainToolTip(const QString& text)
+{
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+// One CSV field: quoted when it holds a separator, a quote or a line break.
+QString CsvField(const QString& text)
+{
+    static const QString kSpecial = QStringLiteral(",\"\r\n");
+    for (const QChar c : text)
+        if (kSpecial.contains(c))
+            return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+                   + QLatin1Char('"');
+    return text;
+}
+
+} // namespace
+
+QString ProblemCountText(const ProblemList& problems)
+{
+    QStringList parts;
+    if (problems.Errors() > 0 || problems.Warnings() == 0)
+        parts << CountOf(problems.Errors(), "error", "errors");
+    if (problems.Warnings() > 0)
+        parts << CountOf(problems.Warnings(), "warning", "warnings");
+    QString text = parts.join(QStringLiteral(", "));
+    if (problems.Unlisted() > 0)
+        text += QStringLiteral(": the first %1 are listed, and %2 more")
+                    .arg(problems.Listed().size())
+                    .arg(problems.Unlisted());
+    return text;
+}
+
+QByteArray ProblemsCsv(const ProblemList& problems)
+{
+    const QString header = QStringLiteral("Kind,Fault,Line,Record,Field,Label,Value,Explanation\r\n");
+    QByteArray csv = QByteArrayLiteral("\xEF\xBB\xBF") + header.toUtf8();
+    for (const Problem& p : problems.Listed()) {
+        const std::array<QString, 8> fields = {
+            KindText(p.kind),
+            ui::ToQString(p.fault),
+            PlaceText(p.line),
+            PlaceText(p.record),
+            p.position > 0 ? QString::number(p.position) : QString(),
+            ui::ToQString(p.label),
+            ui::DisplayText(p.value),
+            ExplanationText(p),
+        };
+        QStringList line;
+        for (const QString& field : fields)
+            line << CsvField(field);
+        csv += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    return csv;
+}
+
+TfmProblems::TfmProblems(const ProblemList& problems, const std::string& extractFile, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint),
+      FProblems(problems)
+{
+    setObjectName(QStringLiteral("fmProblems"));
+    setWindowTitle(kCaption);
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    setModal(true);
+
+    lExtract = new QLabel(QStringLiteral("EXTRACT: ") + ui::DisplayText(extractFile), this);
+    lExtract->setObjectName(QStringLiteral("lExtract"));
+    lExtract->setTextFormat(Qt::PlainText);
+    lExtract->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    lCount = new QLabel(ProblemCountText(problems), this);
+    lCount->setObjectName(QStringLiteral("lCount"));
+    lCount->setTextFormat(Qt::PlainText);
+
+    lvProblems = new QTreeWidget(this);
+    lvProblems->setObjectName(QStringLiteral("lvProblems"));
+    lvProblems->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Line"), QStringLiteral("Record"),
+                                 QStringLiteral("Field"), QStringLiteral("Value"), QStringLiteral("Explanation")});
+    lvProblems->setRootIsDecorated(false);
+    lvProblems->setItemsExpandable(false);
+    lvProblems->setUniformRowHeights(true);
+    lvProblems->setAlternatingRowColors(true);
+    lvProblems->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvProblems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvProblems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvProblems->setTextElideMode(Qt::ElideRight);
+    QHeaderView* header = lvProblems->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(true);
+    header->resizeSection(kKindColumn, 82);
+    header->resizeSection(kLineColumn, 52);
+    header->resizeSection(kRecordColumn, 56);
+    header->resizeSection(kFieldColumn, 190);
+    header->resizeSection(kValueColumn, 110);
+
+    lDetail = new QLabel(this);
+    lDetail->setObjectName(QStringLiteral("lDetail"));
+    lDetail->setTextFormat(Qt::PlainText);
+    lDetail->setWordWrap(true);
+    lDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lDetail->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lDetail->setAutoFillBackground(true);
+    lDetail->setBackgroundRole(QPalette::Base);
+    lDetail->setMargin(3);
+    lDetail->setMinimumHeight(4 * lDetail->fontMetrics().lineSpacing() + 8);
+
+    bSave = new QPushButton(QStringLiteral("&Save as CSV..."), this);
+    bSave->setObjectName(QStringLiteral("bSave"));
+    bClose = new QPushButton(QStringLiteral("&Close"), this);
+    bClose->setObjectName(QStringLiteral("bClose"));
+    bClose->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(bSave);
+    buttons->addStretch(1);
+    buttons->addWidget(bClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lExtract);
+    layout->addWidget(lCount);
+    layout->addWidget(lvProblems, 1);
+    layout->addWidget(lDetail);
+    layout->addLayout(buttons);
+
+    SaveDialog.Title = kSaveTitle;
+    SaveDialog.Filter = kSaveFilter;
+    SaveDialog.DefaultExt = kSaveDefaultExt;
+    SaveDialog.OverwritePrompt = true;
+    const QFileInfo extract(QFile::decodeName(QByteArray::fromStdString(extractFile)));
+    SaveDialog.FileName = extract.dir().filePath(extract.completeBaseName() + kProposedSuffix);
+
+    connect(bSave, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveClick(); }); });
+    connect(bClose, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bCloseClick(); }); });
+    connect(lvProblems, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
+
+    FillList();
+    if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
+        lvProblems->setCurrentItem(first);
+    resize(960, 460);
+}
+
+void TfmProblems::FillList()
+{
+    const QIcon errorIcon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    const QIcon warningIcon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(FProblems.Listed().size()));
+    for (const Problem& p : FProblems.Listed()) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(kKindColumn, KindText(p.kind));
+        row->setIcon(kKindColumn, p.kind == ProblemKind::Error ? errorIcon : warningIcon);
+        row->setText(kLineColumn, PlaceText(p.line));
+        row->setText(kRecordColumn, PlaceText(p.record));
+        row->setText(kFieldColumn, FieldText(p));
+        row->setText(kValueColumn, ui::DisplayText(p.value));
+        row->setText(kExplanationColumn, ExplanationText(p));
+        for (const int column : {kLineColumn, kRecordColumn})
+            row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        // Long texts are cut in their cells; the tip shows them whole.
+        for (const int column : {kFieldColumn, kValueColumn, kExplanationColumn})
+            row->setToolTip(column, PlainToolTip(row->text(column)));
+        rows << row;
+    }
+    lvProblems->addTopLevelItems(rows);
+}
+
+void TfmProblems::ShowDetail(int row)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= FProblems.Listed().size()) {
+        lDetail->clear();
+        return;
+    }
+    const Problem& p = FProblems.Listed()[static_cast<std::size_t>(row)];
+    QString text = ExplanationText(p);
+    if (!p.value.empty())
+        text = QStringLiteral("Value: ") + ui::DisplayText(p.value) + QLatin1Char('\n') + text;
+    lDetail->setText(text);
+}
+
+void TfmProblems::bSaveClick()
+{
+    if (!SaveDialog.Execute(this))
+        return;
+    const QByteArray csv = ProblemsCsv(FProblems);
+    SafeFileWriter file(QFile::encodeName(SaveDialog.FileName).toStdString());
+    file.Write(std::string_view(csv.constData(), static_cast<std::size_t>(csv.size())));
+    file.Commit();
+}
+
+void TfmProblems::bCloseClick()
+{
+    close();
+}
+
+} // namespace ov

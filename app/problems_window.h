@@ -1,0 +1,63 @@
+// The Problems window: every problem of the latest run, errors and warnings,
+// with where it is and what is expected, to be read or saved as CSV.
+#pragma once
+
+#include "app/problem_list.h"
+#include "ui/top_most_dialogs.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace ov {
+
+// The columns of the window's list, from the left.
+enum ProblemColumn { kKindColumn, kLineColumn, kRecordColumn, kFieldColumn, kValueColumn, kExplanationColumn };
+
+// The count above the list: "2 errors, 1 warning", and how many are not
+// listed when the list is cut.
+QString ProblemCountText(const ProblemList& problems);
+
+// The listed problems as a CSV file in UTF-8 (with its byte-order mark, so
+// that spreadsheet programs read it as such), lines ended by CR LF, a header
+// line first. Texts are decoded as the window shows them.
+QByteArray ProblemsCsv(const ProblemList& problems);
+
+class TfmProblems : public QDialog {
+    Q_OBJECT
+public:
+    // Lists `problems` of the run of `extractFile` (the path's bytes); the
+    // window keeps a reference to `problems`, which must outlive it.
+    TfmProblems(const ProblemList& problems, const std::string& extractFile, QWidget* parent);
+
+    // Controls, in declaration order.
+    QLabel* lExtract;
+    QLabel* lCount;
+    QTreeWidget* lvProblems;
+    // The current row's value and explanation in full, wrapped: the list's
+    // cells cut long texts.
+    QLabel* lDetail;
+    QPushButton* bSave;
+    QPushButton* bClose;
+    ui::TTopMostSaveDialog SaveDialog;
+
+    // Asks for a file name and writes ProblemsCsv there through a temporary
+    // file renamed over it, so a failed save keeps the file it would have
+    // replaced. Throws PlatformError when the file cannot be written.
+    void bSaveClick();
+    void bCloseClick();
+
+private:
+    void FillList();
+    void ShowDetail(int row);
+
+    const ProblemList& FProblems;
+};
+
+} // namespace ov

@@ -1,0 +1,389 @@
+// The Problems window on problems made here: its rows and count, the list
+// cut at its limit, "&Save as CSV..." with the saved bytes, and a failed save.
+#include "fake_dialogs.h"
+
+#include "app/problems_window.h"
+#include "platform/safe_file.h"
+#include "ui/error_handler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace ov;
+
+namespace {
+
+const QByteArray kExtract = "/data/Relev\xC3\xA9 2021.txt"; // a file name in UTF-8
+
+Problem LayoutError()
+{
+    Problem p;
+    p.fault = "KeyChecksum";
+    p.line = 2;
+    p.message = "KEY segment checksum error.\r\n\r\nEXTRACT = /data/nec.txt";
+    p.explanation = "the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1";
+    return p;
+}
+
+Problem ValueError(std::string value)
+{
+    Problem p;
+    p.fault = "BadValue";
+    p.line = 9;
+    p.record = 2;
+    p.position = 17;
+    p.field = 3;
+    p.label = "Nonemployee compensation";
+    p.typeCode = '$';
+    p.value = value;
+    p.message = "EXTRACT = /data/nec.txt\r\n\r\nRecord # 2, Field # 3\r\nDestination field ...";
+    p.explanation = "\"" + value + "\" is not an amount; expected an amount such as 1234.56";
+    return p;
+}
+
+Problem Warning(std::string value)
+{
+    Problem p;
+    p.kind = ProblemKind::Warning;
+    p.fault = "MinusDropped";
+    p.line = 13;
+    p.record = 3;
+    p.position = 1;
+    p.field = 1;
+    p.label = "Name, \"line\" 1";
+    p.typeCode = 'T';
+    p.value = value;
+    p.explanation = "the minus sign of " + value + " is dropped: this amount cannot be negative";
+    return p;
+}
+
+// A problem with a message only, its lines joined by CR LF.
+Problem MessageOnly()
+{
+    Problem p;
+    p.fault = "EndNotFound";
+    p.line = 14;
+    p.message = "{END DATA} not found.\r\n\r\nEXTRACT = /data/nec.txt";
+    return p;
+}
+
+ProblemList ListOf(const std::vector<Problem>& problems, std::size_t limit = kListedProblems)
+{
+    ProblemList list(limit);
+    for (const Problem& p : problems)
+        list.AddProblem(p);
+    return list;
+}
+
+QStringList RowTexts(const QTreeWidget* tree, int row)
+{
+    QStringList texts;
+    const QTreeWidgetItem* item = tree->topLevelItem(row);
+    for (int column = 0; column < tree->columnCount(); ++column)
+        texts << (item != nullptr ? item->text(column) : QStringLiteral("<no row>"));
+    return texts;
+}
+
+// A cell's tip as the user reads it.
+QString ShownToolTip(const QTreeWidgetItem* item, int column)
+{
+    QTextDocument document;
+    document.setHtml(item->toolTip(column));
+    return document.toPlainText();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Files larger than `bytes` cannot be written by this process while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        FSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = SIG_DFL;
+    bool FSet = false;
+};
+
+} // namespace
+
+class ProblemsWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::SetApplicationTitle("Orvane Data Merge Module "); }
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FDialogs = std::make_unique<test::FakeDialogs>();
+    }
+    void cleanup()
+    {
+        FDialogs.reset();
+        FDir.reset();
+    }
+
+    void rowsShowEachProblemDecoded();
+    void countSaysWhatIsListed_data();
+    void countSaysWhatIsListed();
+    void listStopsAtItsLimit();
+    void markupInValuesIsShownAsText();
+    void savedCsvHoldsTheListedRows();
+    void saveProposesNameBesideExtract();
+    void cancelledSaveWritesNothing();
+    void failedSaveKeepsOldFile();
+    void saveIntoMissingFolderShowsError();
+    void closeButtonClosesWindow();
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<test::FakeDialogs> FDialogs;
+};
+
+void ProblemsWindowTest::rowsShowEachProblemDecoded()
+{
+    // Each value in its own character set: Latin-1 beside UTF-8.
+    const ProblemList list = ListOf({LayoutError(), ValueError("9\xE9"), Warning("-7\xC3\xA9"), MessageOnly()});
+    TfmProblems window(list, kExtract.toStdString(), nullptr);
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Problems"));
+    QCOMPARE(window.lExtract->text(), QStringLiteral("EXTRACT: /data/Relev\u00E9 2021.txt"));
+    QCOMPARE(window.lCount->text(), QStringLiteral("3 errors, 1 warning"));
+
+    const QTreeWidget* tree = window.lvProblems;
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    const QStringList header = {QStringLiteral("Kind"), QStringLiteral("Line"), QStringLiteral("Record"),
+                                QStringLiteral("Field"), QStringLiteral("Value"), QStringLiteral("Explanation")};
+    QCOMPARE(RowTexts(tree, -1).size(), header.size());
+    for (int column = 0; column < header.size(); ++column)
+        QCOMPARE(tree->headerItem()->text(column), header[column]);
+
+    const QList<QStringList> expected = {
+        {QStringLiteral("Error"), QStringLiteral("2"), QString(), QString(), QString(),
+         QStringLiteral("the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1")},
+        {QStringLiteral("Error"), QStringLiteral("9"), QStringLiteral("2"),
+         QStringLiteral("Nonemployee compensation (17)"), QStringLiteral("9\u00E9"),
+         QStringLiteral("\"9\u00E9\" is not an amount; expected an amount such as 1234.56")},
+        {QStringLiteral("Warning"), QStringLiteral("13"), QStringLiteral("3"), QStringLiteral("Name, \"line\" 1 (1)"),
+         QStringLiteral("-7\u00E9"),
+         QStringLiteral("the minus sign of -7\u00E9 is dropped: this amount cannot be negative")},
+        {QStringLiteral("Error"), QStringLiteral("14"), QString(), QString(), QString(),
+         QStringLiteral("{END DATA} not found. EXTRACT = /data/nec.txt")},
+    };
+    for (int row = 0; row < expected.size(); ++row)
+        QCOMPARE(RowTexts(tree, row), expected[row]);
+    // A cut cell can be read whole in its tip, and below the list for the
+    // current row, the first at the start.
+    QCOMPARE(ShownToolTip(tree->topLevelItem(1), kExplanationColumn), expected[1][kExplanationColumn]);
+    QCOMPARE(window.lDetail->text(), expected[0][kExplanationColumn]);
+    window.lvProblems->setCurrentItem(window.lvProblems->topLevelItem(2));
+    QCOMPARE(window.lDetail->text(), QStringLiteral("Value: -7\u00E9\n") + expected[2][kExplanationColumn]);
+}
+
+void ProblemsWindowTest::countSaysWhatIsListed_data()
+{
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("one error") << 1 << 0 << 10 << QStringLiteral("1 error");
+    QTest::newRow("warnings only") << 0 << 2 << 10 << QStringLiteral("2 warnings");
+    QTest::newRow("both") << 2 << 1 << 10 << QStringLiteral("2 errors, 1 warning");
+    QTest::newRow("none") << 0 << 0 << 10 << QStringLiteral("0 errors");
+    QTest::newRow("cut") << 5 << 3 << 6
+                         << QStringLiteral("5 errors, 3 warnings: the first 6 are listed, and 2 more");
+}
+
+void ProblemsWindowTest::countSaysWhatIsListed()
+{
+    QFETCH(int, errors);
+    QFETCH(int, warnings);
+    QFETCH(int, limit);
+    QFETCH(QString, count);
+    ProblemList list(static_cast<std::size_t>(limit));
+    for (int i = 0; i < errors; ++i)
+        list.AddProblem(ValueError("x"));
+    for (int i = 0; i < warnings; ++i)
+        list.AddProblem(Warning("-1"));
+    QCOMPARE(ProblemCountText(list), count);
+    TfmProblems window(list, "/data/nec.txt", nullptr);
+    QCOMPARE(window.lCount->text(), count);
+    QCOMPARE(window.lvProblems->topLevelItemCount(), std::min(limit, errors + warnings));
+}
+
+void ProblemsWindowTest::listStopsAtItsLimit()
+{
+    // Problems past the limit are counted, not kept.
+    ProblemList list;
+    const std::size_t total = kListedProblems + 7;
+    for (std::size_t i = 0; i < total; ++i) {
+        Problem p = ValueError(std::to_string(i));
+        p.record = i + 1;
+        list.AddProblem(p);
+    }
+    QCOMPARE(list.Listed().size(), kListedProblems);
+    QCOMPARE(list.Errors(), std::uint64_t{total});
+    QCOMPARE(list.Unlisted(), std::uint64_t{7});
+    QCOMPARE(list.Listed().back().record, std::uint64_t{kListedProblems});
+    QCOMPARE(ProblemCountText(list), QStringLiteral("10007 errors: the first 10000 are listed, and 7 more"));
+
+    list.Clear();
+    QVERIFY(list.Empty());
+    QVERIFY(list.Listed().empty());
+    list.AddProblem(Warning("-1"));
+    QCOMPARE(list.Warnings(), std::uint64_t{1});
+    QCOMPARE(list.Errors(), std::uint64_t{0});
+}
+
+void ProblemsWindowTest::markupInValuesIsShownAsText()
+{
+    const ProblemList list = ListOf({ValueError("<b>75</b>")});
+    TfmProblems window(list, "/data/a<i>b.txt", nullptr);
+    QCOMPARE(window.lExtract->textFormat(), Qt::PlainText);
+    QCOMPARE(window.lDetail->textFormat(), Qt::PlainText);
+    const QTreeWidgetItem* row = window.lvProblems->topLevelItem(0);
+    QCOMPARE(row->text(kValueColumn), QStringLiteral("<b>75</b>"));
+    QCOMPARE(ShownToolTip(row, kValueColumn), QStringLiteral("<b>75</b>"));
+    QCOMPARE(ShownToolTip(row, kExplanationColumn),
+             QStringLiteral("\"<b>75</b>\" is not an amount; expected an amount such as 1234.56"));
+}
+
+void ProblemsWindowTest::savedCsvHoldsTheListedRows()
+{
+    // The listed problems only: the one past the limit is counted, not saved.
+    const ProblemList list =
+        ListOf({LayoutError(), ValueError("9\xE9,5"), Warning("-7\xC3\xA9"), MessageOnly(), ValueError("x")}, 4);
+    TfmProblems window(list, kExtract.toStdString(), nullptr);
+    window.show();
+    FDialogs->SaveAnswer = FDir->filePath(QStringLiteral("problems.csv"));
+    QTest::mouseClick(window.bSave, Qt::LeftButton);
+
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "Kind,Fault,Line,Record,Field,Label,Value,Explanation\r\n"
+        "Error,KeyChecksum,2,,,,,the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1\r\n"
+        "Error,BadValue,9,2,17,Nonemployee compensation,\"9\xC3\xA9,5\","
+        "\"\"\"9\xC3\xA9,5\"\" is not an amount; expected an amount such as 1234.56\"\r\n"
+        "Warning,MinusDropped,13,3,1,\"Name, \"\"line\"\" 1\",-7\xC3\xA9,"
+        "the minus sign of -7\xC3\xA9 is dropped: this amount cannot be negative\r\n"
+        "Error,EndNotFound,14,,,,,{END DATA} not found. EXTRACT = /data/nec.txt\r\n";
+    QCOMPARE(ReadAll(FDialogs->SaveAnswer), expected);
+    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(window.isVisible());
+}
+
+void ProblemsWindowTest::saveProposesNameBesideExtract()
+{
+    const ProblemList list = ListOf({LayoutError()});
+    TfmProblems window(list, kExtract.toStdString(), nullptr);
+    QTest::mouseClick(window.bSave, Qt::LeftButton);
+    QCOMPARE(FDialogs->Saves.size(), std::size_t{1});
+    const test::SaveCall& save = FDialogs->Saves[0];
+    QCOMPARE(save.fileName, QStringLiteral("/data/Relev\u00E9 2021 problems.csv"));
+    QCOMPARE(save.defaultExt, QStringLiteral("csv"));
+    QCOMPARE(save.filter, QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*"));
+    QVERIFY(save.overwritePrompt);
+}
+
+void ProblemsWindowTest::cancelledSaveWritesNothing()
+{
+    const ProblemList list = ListOf({LayoutError()});
+    TfmProblems window(list, "/data/nec.txt", nullptr);
+    QTest::mouseClick(window.bSave, Qt::LeftButton);
+    QCOMPARE(FDialogs->Saves.size(), std::size_t{1});
+    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void ProblemsWindowTest::failedSaveKeepsOldFile()
+{
+    // The write fails half way (the file would grow past the process's file
+    // size limit): the old file stays whole and no temporary file is left.
+    std::vector<Problem> problems;
+    for (int i = 0; i < 200; ++i)
+        problems.push_back(ValueError(std::to_string(i)));
+    const ProblemList list = ListOf(problems);
+    TfmProblems window(list, "/data/nec.txt", nullptr);
+    window.show();
+    FDialogs->SaveAnswer = FDir->filePath(QStringLiteral("problems.csv"));
+    const QByteArray old(3000, 'o');
+    {
+        QFile file(FDialogs->SaveAnswer);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    {
+        const FileSizeLimit limit(4096);
+        QVERIFY(limit.Set());
+        QTest::mouseClick(window.bSave, Qt::LeftButton);
+    }
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    const test::MessageCall& box = FDialogs->Messages[0];
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("Orvane Data Merge Module "));
+    QVERIFY2(!box.text.isEmpty(), "the box says nothing");
+    QCOMPARE(ReadAll(FDialogs->SaveAnswer), old);
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("problems.csv")});
+    QVERIFY(window.isVisible());
+
+    // Without the limit the same save goes through.
+    FDialogs->Messages.clear();
+    QTest::mouseClick(window.bSave, Qt::LeftButton);
+    QVERIFY(FDialogs->Messages.empty());
+    QCOMPARE(ReadAll(FDialogs->SaveAnswer), ProblemsCsv(list));
+    QVERIFY(ProblemsCsv(list).size() > 4096);
+}
+
+void ProblemsWindowTest::saveIntoMissingFolderShowsError()
+{
+    const ProblemList list = ListOf({LayoutError()});
+    TfmProblems window(list, "/data/nec.txt", nullptr);
+    window.show();
+    FDialogs->SaveAnswer = FDir->filePath(QStringLiteral("donn\u00E9es/problems.csv"));
+    QTest::mouseClick(window.bSave, Qt::LeftButton);
+    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    const QString start = QStringLiteral("Cannot create file \"") + FDialogs->SaveAnswer + QStringLiteral("\". ");
+    QVERIFY2(FDialogs->Messages[0].text.startsWith(start), qPrintable(FDialogs->Messages[0].text));
+    QVERIFY(window.isVisible());
+}
+
+void ProblemsWindowTest::closeButtonClosesWindow()
+{
+    const ProblemList list = ListOf({LayoutError()});
+    TfmProblems window(list, "/data/nec.txt", nullptr);
+    window.show();
+    QVERIFY(window.isVisible());
+    QTest::mouseClick(window.bClose, Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(ProblemsWindowTest)
+#include "problems_window_test.moc"
