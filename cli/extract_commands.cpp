@@ -149,6 +149,12 @@ private:
     ProblemSink& next_;
 };
 
+// Counts the problems handed to it and keeps none.
+struct ProblemTally final : ProblemSink {
+    void AddProblem(const Problem&) override { ++count; }
+    std::uint64_t count = 0;
+};
+
 // One extract of a check or a convert: its problems, its status and, under
 // --json, its object of the report.
 class ExtractCommand {
@@ -249,33 +255,51 @@ private:
         return Checked();
     }
 
-    // The report of the whole extract; a convert whose extract has no error
-    // then reads it again to write the import file.
+    // The report of the whole extract. A convert verifies and writes in one
+    // reading; only an extract with a problem is read once more, for the
+    // report, so a clean extract costs one reading.
     Outcome Report(ConversionRun& run)
     {
-        records_ = run.ReportProblems(env_.settings, counter_);
-        form_ = run.FormName();
-        const Outcome checked = Checked();
-        if (!options_.convert || checked == Outcome::Invalid)
-            return checked;
-        ConversionRun conversion = ConversionRun::Load(path_);
+        if (!options_.convert) {
+            records_ = run.ReportProblems(env_.settings, counter_);
+            form_ = run.FormName();
+            return Checked();
+        }
+        ProblemTally warnings;
         try {
-            conversion.ReadFormSegment();
-            conversion.ReadKeySegment();
-            records_ = conversion.VerifyDataBlock(env_.settings);
+            run.ReadFormSegment();
+            run.ReadKeySegment();
+            records_ = run.VerifyDataBlock(env_.settings, &warnings);
         } catch (const ExtractError& e) {
-            // The extract changed between the readings.
+            if (e.fault() == ExtractFault::CannotOpen || e.fault() == ExtractFault::ReadError)
+                throw;
+            if (ReportAgain() == Outcome::Invalid)
+                return Outcome::Invalid;
+            // The extract changed between the readings: the first one's error stands.
             records_.reset();
-            return Fail(e.fault() == ExtractFault::ReadError ? Outcome::Unreadable : Outcome::Invalid,
-                        ExtractFaultName(e.fault()), e.what());
+            return Fail(Outcome::Invalid, ExtractFaultName(e.fault()), e.what());
+        }
+        form_ = run.FormName();
+        if (warnings.count != 0 && ReportAgain() == Outcome::Invalid) {
+            // The extract changed between the readings: nothing is written.
+            run.Discard();
+            return Outcome::Invalid;
         }
         EnvironmentImportFolder recorder(env_);
-        const std::vector<std::string> instructions =
-            conversion.Commit(recorder, ConversionRun::FolderForm::Absolute);
-        importFile_ = conversion.ImportFile();
+        const std::vector<std::string> instructions = run.Commit(recorder, ConversionRun::FolderForm::Absolute);
+        importFile_ = run.ImportFile();
         if (!options_.json)
             out_ << JoinLines(instructions, "\n") << '\n';
-        return checked;
+        return Checked();
+    }
+
+    // Reads the extract once more for the report of all its problems.
+    Outcome ReportAgain()
+    {
+        ConversionRun again = ConversionRun::Load(path_);
+        records_ = again.ReportProblems(env_.settings, counter_);
+        form_ = again.FormName();
+        return Checked();
     }
 
     // The outcome of a report that ran to its end; the records are not known

@@ -6,7 +6,9 @@
 #include "platform/registry_store.h"
 #include "platform/safe_file.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace ov {
 
@@ -184,10 +186,15 @@ std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder, F
     output->Commit();
     std::string importFile = importFile_;
     if (folder == FolderForm::Absolute) {
+        // Through UTF-8 paths: a plain string would be taken in the ANSI code
+        // page on Windows.
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(importFile_, error);
-        if (!error)
-            importFile = absolute.lexically_normal().string();
+        const std::filesystem::path given(std::u8string(importFile_.begin(), importFile_.end()));
+        const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+        if (!error) {
+            const std::u8string normal = absolute.lexically_normal().u8string();
+            importFile.assign(normal.begin(), normal.end());
+        }
     }
     recorder.RecordImportFolder(std::string(FolderPart(importFile)));
     return InstructionsMessageLines(extractFile_, importFile, FormName());
