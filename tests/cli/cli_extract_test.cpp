@@ -316,7 +316,7 @@ TEST(CliConvert, RelativePathRecordsAnAbsoluteFolder)
     const CliResult r = cli.Run({"convert", "nec.txt"});
     std::filesystem::current_path(previous);
     EXPECT_EQ(r.status, 0);
-    const std::string absolute = std::filesystem::canonical(folder.path()).string() + "/";
+    const std::string absolute = std::filesystem::canonical(folder.path()).string() + FolderSeparator();
     EXPECT_EQ(cli.recordedFolders, std::vector<std::string>{absolute});
     EXPECT_NE(r.out.find("\nFOLDER:  " + absolute + "\n"), std::string::npos) << r.out;
 }

@@ -84,13 +84,7 @@ TEST_F(ConversionServiceTest, CommitPutsImportFileInPlaceAndRecordsItsFolder)
 
     const std::vector<std::string> instructions = run.Commit(recorder);
     EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), kNecImport);
-    // The folder as the system writes it, with its own separator at the end.
-#ifdef _WIN32
-    const std::string separator = "\\";
-#else
-    const std::string separator = "/";
-#endif
-    EXPECT_EQ(recorder.folders, std::vector<std::string>{folder.path().string() + separator});
+    EXPECT_EQ(recorder.folders, std::vector<std::string>{folder.path().string() + FolderSeparator()});
     EXPECT_EQ(instructions, ov::InstructionsMessageLines(extract, folder / "2021DM_nec.txt", "1099-NEC"));
     EXPECT_EQ(Names(), (std::set<std::string>{"nec.txt", "2021DM_nec.txt"}));
     EXPECT_THROW((void)run.Commit(recorder), std::logic_error);

@@ -67,6 +67,17 @@ inline std::string FolderListing(const std::filesystem::path& folder)
     return listing;
 }
 
+// The separator that ends a folder part on this system, as the import
+// file's folder is recorded.
+inline std::string FolderSeparator()
+{
+#ifdef _WIN32
+    return "\\";
+#else
+    return "/";
+#endif
+}
+
 // The system's reason when a folder holds the name of a file to be replaced.
 inline std::string FolderInThePlaceReason()
 {
