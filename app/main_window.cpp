@@ -3,6 +3,7 @@
 #include "app/problems_window.h"
 
 #include "checks/text_primitives.h"
+#include "extract/extract_format.h"
 #include "extract/extract_messages.h"
 #include "extract/problem_report.h"
 #include "extract/record_builder.h"
@@ -562,10 +563,10 @@ void TForm1::ReadKeySegment()
 {
     FRun->ReadKeySegment();
     KeyFlags = FRun->KeyFlags();
-    // A flag other than "1" leaves its row unticked.
+    // A KEY flag other than "1" means not supplied: its row stays unticked.
     const int rows = std::min(static_cast<int>(KeyFlags.size()), FieldCount());
     for (int row = 0; row < rows; ++row)
-        if (KeyFlags[static_cast<std::size_t>(row)] == '1')
+        if (KeyFlags[static_cast<std::size_t>(row)] == kSuppliedFlag)
             SetFieldTicked(row, true);
 }
 
