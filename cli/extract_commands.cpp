@@ -13,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace ov {
 
@@ -149,9 +150,19 @@ private:
     ProblemSink& next_;
 };
 
-// Counts the problems handed to it and keeps none.
-struct ProblemTally final : ProblemSink {
-    void AddProblem(const Problem&) override { ++count; }
+// Holds the first problems handed to it and counts them all, so that the
+// warnings of a passing convert are printed without reading the extract
+// again unless there are more than it holds.
+struct HeldProblems final : ProblemSink {
+    static constexpr std::size_t kMostHeld = 10000;
+    void AddProblem(const Problem& problem) override
+    {
+        if (held.size() < kMostHeld)
+            held.push_back(problem);
+        ++count;
+    }
+    bool AllHeld() const { return count == held.size(); }
+    std::vector<Problem> held;
     std::uint64_t count = 0;
 };
 
@@ -256,8 +267,9 @@ private:
     }
 
     // The report of the whole extract. A convert verifies and writes in one
-    // reading; only an extract with a problem is read once more, for the
-    // report, so a clean extract costs one reading.
+    // reading, whose warnings are the report of a passing extract; only an
+    // extract with an error, or with more warnings than are held, is read
+    // once more for its report.
     Outcome Report(ConversionRun& run)
     {
         if (!options_.convert) {
@@ -265,7 +277,7 @@ private:
             form_ = run.FormName();
             return Checked();
         }
-        ProblemTally warnings;
+        HeldProblems warnings;
         try {
             run.ReadFormSegment();
             run.ReadKeySegment();
@@ -280,7 +292,10 @@ private:
             return Fail(Outcome::Invalid, ExtractFaultName(e.fault()), e.what());
         }
         form_ = run.FormName();
-        if (warnings.count != 0 && ReportAgain() == Outcome::Invalid) {
+        if (warnings.AllHeld()) {
+            for (const Problem& warning : warnings.held)
+                counter_.AddProblem(warning);
+        } else if (ReportAgain() == Outcome::Invalid) {
             // The extract changed between the readings: nothing is written.
             run.Discard();
             return Outcome::Invalid;

@@ -354,6 +354,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (whole.ok) {
         Require(errors.empty(), "a run that passes has no error in its report", text, Describe(whole));
+        // ovdm convert prints the warnings a passing run handed on instead of
+        // reading the extract again for its report.
+        const auto same = [](const ov::Problem& a, const ov::Problem& b) {
+            return a.kind == b.kind && a.fault == b.fault && a.line == b.line && a.record == b.record
+                   && a.position == b.position && a.field == b.field && a.label == b.label
+                   && a.typeCode == b.typeCode && a.value == b.value && a.message == b.message
+                   && a.explanation == b.explanation;
+        };
+        Require(std::equal(warnings.problems.begin(), warnings.problems.end(), problems.begin(), problems.end(), same),
+                "a run that passes hands on exactly the problems of its report", text,
+                std::to_string(warnings.problems.size()) + " handed on against " + std::to_string(problems.size()));
     } else if (whole.fault == ov::ExtractFault::BadValue) {
         Require(errors == faults, "the report lists every rejected value", text,
                 std::to_string(errors.size()) + " errors against " + std::to_string(faults.size()));
