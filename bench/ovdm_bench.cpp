@@ -1,8 +1,9 @@
-// Benchmark of ovdm convert: generates a W-2 extract with all 63 fields
-// supplied, converts it, and reports throughput, the ratio to `wc -l` on the
-// same file and the converter's peak resident memory. Given the desktop
-// program's off-screen runner, converts the same extract through it as well
-// and reports its time and peak memory beside those of ovdm.
+// Benchmark of ovdm check and convert: generates a W-2 extract with all 63 fields
+// supplied, checks and converts it, and reports for each the wall and CPU
+// time, throughput, the ratio to `wc -l` on the same file and peak resident
+// memory, with a hash of the import file. Given the desktop program's
+// off-screen runner, converts the same extract through it as well and reports
+// the same figures and whether its import file is the same.
 //
 //   ovdm_bench OVDM SIZE_MB WORK_FOLDER [DESKTOP_RUNNER]
 
@@ -60,7 +61,8 @@ std::string Amount(Random& r)
     }
     case 1: return digits + "." + fraction;
     case 2: return "+" + digits;
-    case 3: return "-" + digits + "." + fraction; // a "c" amount loses its sign
+    case 3: // a "c" amount loses its sign, with a warning: rare, as in a real payroll
+        return (r.Below(20000) == 0 ? "-" : "") + digits + "." + fraction;
     default: return r.Below(4) == 0 ? "" : digits;
     }
 }
@@ -121,6 +123,22 @@ void WriteRecord(Random& r, std::uint64_t n, std::string& out)
     line("E" + std::to_string(n % 100000));                            // 61 Employee ID
     line(r.Below(2) ? "employee" + std::to_string(n) + "@example.com" : ""); // 62 E-Mail
     line("CLIENT-" + std::to_string(n % 37));                          // 63 Client ID
+}
+
+// A 64-bit FNV-1a hash of a file's bytes, to compare import files of two
+// builds or two programs without keeping both; 0 when it cannot be read.
+std::uint64_t FileHash(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;)
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ buffer[i]) * 0x100000001b3ull;
+    std::fclose(f);
+    return h;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)
@@ -203,36 +221,39 @@ int main(int argc, char* argv[])
                 static_cast<unsigned long long>(records), Seconds(start));
 
     std::fflush(stdout);
-    // Warm the page cache so that both commands read from memory.
+    // Warm the page cache so that every command reads from memory.
     Run({"cat", extract});
     const ChildRun wc = Run({"wc", "-l", extract});
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    const ChildRun check = Run({ovdm, "check", extract});
     const ChildRun convert = Run({ovdm, "convert", extract});
     stat(import.c_str(), &st);
     const double importMb = static_cast<double>(st.st_size) / 1e6;
+    const std::uint64_t importHash = FileHash(import);
 
-    std::printf("wc -l:     %.2f s\n", wc.seconds);
-    std::printf("convert:   %.2f s, exit %d, import file %.0f MB\n", convert.seconds, convert.status, importMb);
-    std::printf("speed:     %.0f MB/s\n", mb / convert.seconds);
-    std::printf("vs wc -l:  %.1f times its time\n", convert.seconds / wc.seconds);
-    std::printf("peak RSS:  %.1f MB\n", static_cast<double>(convert.maxRssKb) / 1024.0);
-    // On a machine shared with other work the wall time says less than this.
-    std::printf("CPU time:  %.2f s (%.0f MB per CPU second)\n", convert.cpuSeconds, mb / convert.cpuSeconds);
+    // On a machine shared with other work the wall time says less than the
+    // CPU time.
+    std::printf("import:    %.0f MB, FNV-1a %016llx\n", importMb, static_cast<unsigned long long>(importHash));
+    std::printf("%-9s %8s %8s %9s %8s %9s %6s\n", "", "wall s", "MB/s", "x wc -l", "CPU s", "peak MB", "exit");
+    const auto row = [&](const char* name, const ChildRun& run) {
+        std::printf("%-9s %8.3f %8.0f %9.2f %8.2f %9.1f %6d\n", name, run.seconds, mb / run.seconds,
+                    run.seconds / wc.seconds, run.cpuSeconds, static_cast<double>(run.maxRssKb) / 1024.0,
+                    run.status);
+    };
+    row("wc -l", wc);
+    row("check", check);
+    row("convert", convert);
     if (argc == 4)
-        return convert.status == 0 ? 0 : 1;
+        return check.status == 0 && convert.status == 0 ? 0 : 1;
 
     // The desktop program's command-line run on the same extract, through the
     // same conversion service.
-    const std::string importBytes = std::to_string(st.st_size);
     std::remove(import.c_str());
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const ChildRun desktop = Run({argv[4], extract});
-    struct stat desktopImport {};
-    const bool same = stat(import.c_str(), &desktopImport) == 0 && std::to_string(desktopImport.st_size) == importBytes;
-    std::printf("desktop:   %.2f s, exit %d, import file %s\n", desktop.seconds, desktop.status,
-                same ? "of the same size" : "DIFFERS");
-    std::printf("  vs ovdm: %.2f times its time\n", desktop.seconds / convert.seconds);
-    std::printf("  peak RSS: %.1f MB\n", static_cast<double>(desktop.maxRssKb) / 1024.0);
-    std::printf("  CPU time: %.2f s\n", desktop.cpuSeconds);
-    return convert.status == 0 && desktop.status == 0 && same ? 0 : 1;
+    const bool same = FileHash(import) == importHash;
+    row("desktop", desktop);
+    std::printf("desktop:   %.2f times the time of convert, import file %s\n", desktop.seconds / convert.seconds,
+                same ? "byte-identical" : "DIFFERS");
+    return check.status == 0 && convert.status == 0 && desktop.status == 0 && same ? 0 : 1;
 }

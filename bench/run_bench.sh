@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Benchmark of ovdm convert on a generated W-2 extract of SIZE_MB megabytes
-# (default 1200): MB/s, the ratio to `wc -l` and peak RSS; then the desktop
-# program's command-line run on the same extract, off screen, with its time
-# and peak RSS (skipped with OV_BENCH_GUI=0). The extract and its import file
-# live in a temporary folder that is removed afterwards.
+# Benchmark of ovdm check and convert on a generated W-2 extract of SIZE_MB
+# megabytes (default 1200), the same bytes on every run: wall and CPU time,
+# MB/s, the ratio to `wc -l`, peak RSS and a hash of the import file; then the
+# desktop program's command-line run on the same extract, off screen, with the
+# same figures (skipped with OV_BENCH_GUI=0). OV_BENCH_BUILD names the build
+# folder (default build-bench), so that two versions can be compared. The
+# extract and its import file live in a temporary folder removed afterwards.
 #   bench/run_bench.sh [SIZE_MB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=${1:-1200}
-build=build-bench
+build=${OV_BENCH_BUILD:-build-bench}
 gui=${OV_BENCH_GUI:-1}
 gui_option=OFF
 [ "$gui" = 1 ] && gui_option=ON
