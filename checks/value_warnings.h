@@ -5,6 +5,7 @@
 
 #include "checks/value_checks.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,7 +70,7 @@ inline bool SsnMayBeImpossible(std::string_view digits)
 
 // A test of a few bytes ahead of FindValueWarnings, for the clean path of a
 // run: false when the type code or the value's shape rules out every warning
-// (an amount ending in the decimal separator and two digits with nothing
+// (an amount of digits with at most two decimals and nothing
 // dropped, a date with a four-digit year, a plausible SSN...), true when
 // FindValueWarnings must look. Same arguments; never fails.
 inline bool MayWarn(char typeCode, std::string_view supplied, std::string_view stored,
@@ -79,12 +80,18 @@ inline bool MayWarn(char typeCode, std::string_view supplied, std::string_view s
     const std::size_t n = stored.size();
     switch (typeCode) {
     case 'C':
-    case 'c':
-        // Behind the separator and two digits no exponent can stand; a minus
-        // can be dropped only when the normaliser removed something.
-        if (!(n >= 3 && stored[n - 3] == settings.decimalSeparator && digit(stored[n - 2]) && digit(stored[n - 1])))
+    case 'c': {
+        // Behind the separator and two digits no exponent can stand, nor can
+        // in digits alone; past two decimals the digits must be looked at.
+        // Otherwise only what the normaliser removed can warn: a minus, or a
+        // "," that is the decimal separator.
+        if (!(n >= 3 && stored[n - 3] == settings.decimalSeparator && digit(stored[n - 2]) && digit(stored[n - 1]))
+            && (n == 0 || !std::all_of(stored.begin(), stored.end(), digit)))
             return true;
-        return typeCode == 'c' && supplied.size() != n && supplied.find('-') != std::string_view::npos;
+        return supplied.size() != n
+               && ((typeCode == 'c' && supplied.find('-') != std::string_view::npos)
+                   || (settings.decimalSeparator == ',' && supplied.find(',') != std::string_view::npos));
+    }
     case 'D':
     case 'd':
     case 'b': {

@@ -36,6 +36,80 @@ inline const char* FindLineEnd(const char* p, const char* end)
     return end;
 }
 
+// The line ends of a stretch [begin, end), found one after another: the
+// stretch is cut into 64-byte blocks and each block into a mask with a bit
+// per NUL, LF or CR byte, so that finding the next line end costs a count of
+// trailing zeros, and a new block one vector compare per 16 bytes, instead of
+// a search per line. No byte outside the stretch is read.
+class LineEndCursor {
+public:
+    LineEndCursor(const char* begin, const char* end) : begin_(begin), end_(end) { Load(begin); }
+
+    // The first NUL, LF or CR at or after `p`, or end. `p` must not lie
+    // before the block of the last result.
+    const char* Next(const char* p)
+    {
+        if (p >= block_ + 64)
+            Load(p);
+        // Line ends before `p` were taken by earlier lines.
+        std::uint64_t bits = bits_ & (~std::uint64_t(0) << (p - block_));
+        while (bits == 0) {
+            if (block_ + 64 >= end_)
+                return end_;
+            Load(block_ + 64);
+            bits = bits_;
+        }
+        return block_ + LowestBit(bits);
+    }
+
+private:
+    static unsigned LowestBit(std::uint64_t x)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return static_cast<unsigned>(__builtin_ctzll(x));
+#else
+        unsigned n = 0;
+        while ((x & 1) == 0) {
+            x >>= 1;
+            ++n;
+        }
+        return n;
+#endif
+    }
+
+    // Makes the 64-byte block that holds `p` current, blocks counted from begin.
+    void Load(const char* p)
+    {
+        block_ = begin_ + (p - begin_) / 64 * 64;
+        bits_ = 0;
+        if (end_ - block_ >= 64) {
+#ifdef __SSE2__
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i nul = _mm_setzero_si128();
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * i));
+                const __m128i hit =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
+                bits_ |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+            }
+            return;
+#endif
+        }
+        const std::ptrdiff_t n = end_ - block_ < 64 ? end_ - block_ : 64;
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(block_[i]);
+            if (c == '\n' || c == '\r' || c == '\0')
+                bits_ |= std::uint64_t(1) << i;
+        }
+    }
+
+    const char* begin_;
+    const char* end_;
+    const char* block_ = nullptr;
+    std::uint64_t bits_ = 0;
+};
+
 // True when the CR or LF at `p` is a CR whose line end may go on with an LF
 // that is not yet in [p, end).
 inline bool LineEndUndecided(const char* p, const char* end)

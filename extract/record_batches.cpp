@@ -1,5 +1,6 @@
 #include "extract/record_batches.h"
 
+#include "checks/ascii.h"
 #include "extract/extract_messages.h"
 #include "extract/line_rules.h"
 #include "extract/record_builder.h"
@@ -68,6 +69,31 @@ void AddValueWarnings(RecordBatch& batch, const RecordBuilder& builder, const Ba
         batch.problems.push_back(WarningProblem(w, ValuePlace(builder, j, record, lineNumber, line)));
 }
 
+// Records the rejected value of the j-th supplied field, as a fault or, for a
+// problem report, as a problem.
+void AddRejectedValue(RecordBatch& batch, const RecordBuilder& builder, const BatchContext& context,
+                      std::size_t j, std::uint64_t record, std::uint64_t lineNumber, std::string_view line)
+{
+    ValueFault fault;
+    fault.record = record;
+    fault.field = static_cast<int>(j + 1);
+    fault.position = static_cast<int>(builder.SuppliedPosition(j) + 1);
+    fault.label = builder.Label(j);
+    fault.typeCode = builder.TypeCode(j);
+    fault.value = QuoteExcerpt(line);
+    fault.lineNumber = lineNumber;
+    std::string message =
+        BadValueMessage(context.extractFile, fault.record, fault.field, fault.label, builder.Fragment(j), line);
+    if (context.problemsOnly) {
+        // The whole line, so the explanation quotes what the rule read.
+        fault.value.assign(line);
+        batch.problems.push_back(
+            ValueErrorProblem(fault, builder.StoredValue(j), std::move(message), context.regional));
+    } else {
+        batch.faults.emplace_back(ExtractFault::BadValue, message, std::move(fault));
+    }
+}
+
 } // namespace
 
 void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext& context)
@@ -77,63 +103,54 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
         return;
     const char* p = batch.bytes.get();
     const char* const end = p + batch.used;
+    LineEndCursor lineEnds(p, end);
+    const bool warnings = context.warnings;
+    const bool importLines = !context.problemsOnly;
+    // Per supplied field: whether its accepted values are looked at again for
+    // warnings, decided once instead of per value.
+    std::vector<char> valueWarnings(k);
+    for (std::size_t j = 0; j < k; ++j)
+        valueWarnings[j] = warnings && CodeMayWarn(builder.TypeCode(j));
     std::uint64_t record = batch.firstRecord;
     std::uint64_t lineNumber = batch.firstLine;
-    std::size_t j = 0;
-    bool bad = false;
-    // The record's value lines, for the empty-record warning.
-    std::vector<std::string_view> recordLines(context.warnings ? k : 0);
+    // A record at a time: the batch holds whole records, except perhaps the
+    // last of the block, which ends where the bytes end.
     while (p != end) {
-        // The batch ends behind a line end, or with the extract's last line.
-        const char* lineEnd = FindLineEnd(p, end);
-        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-        p = lineEnd == end ? end : lineEnd + LineEndLength(lineEnd, end);
-        if (j == 0) {
-            builder.PrepareRecord();
-            bad = false;
-        }
-        if (!builder.StoreValue(j, line)) {
-            bad = true;
-            ValueFault fault;
-            fault.record = record;
-            fault.field = static_cast<int>(j + 1);
-            fault.position = static_cast<int>(builder.SuppliedPosition(j) + 1);
-            fault.label = builder.Label(j);
-            fault.typeCode = builder.TypeCode(j);
-            fault.value = QuoteExcerpt(line);
-            fault.lineNumber = lineNumber;
-            std::string message = BadValueMessage(context.extractFile, fault.record, fault.field, fault.label,
-                                                  builder.Fragment(j), line);
-            if (context.problemsOnly) {
-                // The whole line, so the explanation quotes what the rule read.
-                fault.value.assign(line);
-                batch.problems.push_back(
-                    ValueErrorProblem(fault, builder.StoredValue(j), std::move(message), context.regional));
-            } else {
-                batch.faults.emplace_back(ExtractFault::BadValue, message, std::move(fault));
-            }
-            if (context.stopAtFirstFault)
-                return;
-        } else if (context.warnings && CodeMayWarn(builder.TypeCode(j))) {
-            AddValueWarnings(batch, builder, context, j, record, lineNumber, line);
-        }
-        if (context.warnings)
-            recordLines[j] = line;
-        ++lineNumber;
-        if (++j == k) {
-            if (context.warnings && !bad)
-                if (const auto w = FindEmptyRecordWarning(recordLines)) {
-                    Problem where;
-                    where.line = lineNumber - k;
-                    where.record = record;
-                    batch.problems.push_back(WarningProblem(*w, std::move(where)));
-                }
-            j = 0;
-            ++record;
-            if (!bad && !context.problemsOnly) {
-                builder.AppendImportLine(batch.output);
+        builder.PrepareRecord();
+        const char* const recordStart = p;
+        bool bad = false;
+        std::size_t j = 0;
+        for (; j < k && p != end; ++j) {
+            const char* lineEnd = lineEnds.Next(p);
+            const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+            p = lineEnd == end ? end : lineEnd + LineEndLength(lineEnd, end);
+            if (!builder.StoreValue(j, line)) {
+                bad = true;
+                AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
+                if (context.stopAtFirstFault)
+                    return;
+            } else if (valueWarnings[j]) {
+                AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line);
             }
         }
+        lineNumber += j;
+        if (j < k)
+            return;
+        // The line ends are of codes 0 to 32 too: every line of the record is
+        // empty exactly when its whole stretch is, so one view stands for
+        // them; most records show a character above 32 at their first byte.
+        if (warnings && !bad && IsControlOrBlank(*recordStart)) {
+            const std::string_view stretch(recordStart, static_cast<std::size_t>(p - recordStart));
+            if (const auto w = FindEmptyRecordWarning(std::span(&stretch, 1))) {
+                Problem where;
+                where.line = lineNumber - k;
+                where.record = record;
+                batch.problems.push_back(WarningProblem(*w, std::move(where)));
+            }
+        }
+        ++record;
+        if (!bad && importLines)
+            builder.AppendImportLine(batch.output);
     }
 }
 

@@ -84,6 +84,36 @@ TEST(LineReader, InMemorySplitAgreesWithTheReader)
     }
 }
 
+// The cursor over 64-byte blocks finds every line end the plain search
+// finds, in stretches around the block size and from any starting point,
+// also when a CR LF straddles two blocks.
+TEST(LineRules, LineEndCursorFindsWhatTheSearchFinds)
+{
+    std::mt19937 random(47);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const int size = std::uniform_int_distribution<int>(0, 200)(random);
+        for (int c = 0; c < size; ++c)
+            text += "abcdefg\r\n"[std::uniform_int_distribution<int>(0, 8)(random)];
+        if (i % 7 == 0 && !text.empty())
+            text[static_cast<std::size_t>(i) % text.size()] = '\0';
+        SCOPED_TRACE("text \"" + Printable(text) + "\"");
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        ov::LineEndCursor cursor(begin, end);
+        // Line by line, as the record loop walks a batch.
+        for (const char* p = begin; p != end;) {
+            const char* expected = ov::FindLineEnd(p, end);
+            ASSERT_EQ(cursor.Next(p) - begin, expected - begin);
+            p = expected == end ? end : expected + ov::LineEndLength(expected, end);
+        }
+        // And from a fresh cursor at any point.
+        const std::size_t from = text.empty() ? 0 : static_cast<std::size_t>(i) % (text.size() + 1);
+        ov::LineEndCursor fresh(begin, end);
+        EXPECT_EQ(fresh.Next(begin + from) - begin, ov::FindLineEnd(begin + from, end) - begin);
+    }
+}
+
 // Counting line ends in bulk, and walking back over lines, agree with the
 // splitter on every stretch of whole lines.
 TEST(LineRules, BulkCountsAgreeWithTheSplitter)
