@@ -3,7 +3,8 @@
 // time, throughput, the ratio to `wc -l` on the same file and peak resident
 // memory, with a hash of the import file. Given the desktop program's
 // off-screen runner, converts the same extract through it as well and reports
-// the same figures and whether its import file is the same.
+// the same figures and whether its import file is the same. The floors are
+// `wc -l` reading the extract and `dd` writing the import file's bytes.
 //
 //   ovdm_bench OVDM SIZE_MB WORK_FOLDER [DESKTOP_RUNNER]
 
@@ -240,9 +241,17 @@ int main(int argc, char* argv[])
                     run.seconds / wc.seconds, run.cpuSeconds, static_cast<double>(run.maxRssKb) / 1024.0,
                     run.status);
     };
+    // The floor of writing: the import file's bytes copied to the same
+    // folder by direct I/O, and forced to disk as convert forces its file.
+    const std::string copy = folder + "/import-copy.txt";
+    const ChildRun disk =
+        Run({"dd", "if=" + import, "of=" + copy, "bs=4M", "oflag=direct", "conv=fdatasync", "status=none"});
+    std::remove(copy.c_str());
     row("wc -l", wc);
     row("check", check);
     row("convert", convert);
+    std::printf("dd write: %.3f s for the import file's %.0f MB (%.0f MB/s), %.2f CPU s\n", disk.seconds, importMb,
+                importMb / disk.seconds, disk.cpuSeconds);
     if (argc == 4)
         return check.status == 0 && convert.status == 0 ? 0 : 1;
 
