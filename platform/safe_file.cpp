@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
-#include <system_error>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <fcntl.h>
 
 #ifdef _WIN32
