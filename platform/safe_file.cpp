@@ -3,9 +3,12 @@
 #include "platform/platform_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <fcntl.h>
 
 #ifdef _WIN32
@@ -86,21 +89,34 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::string& re
 bool IsSeparator(char c) { return c == '/'; }
 #endif
 
-#ifdef __linux__
-// Starts writing the last `count` bytes written to disk without waiting, so
+#if defined(__linux__) && defined(O_DIRECT)
+// Starts writing the `count` bytes before `end` to disk without waiting, so
 // that the sync in Commit has little left to do for a large file. A failure
 // here shows in that sync, which is what decides.
-void StartWriteBack(int fd, std::size_t count)
+void StartWriteBack(int fd, long long end, std::size_t count)
 {
-    if (count == 0)
-        return;
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    if (end >= static_cast<off_t>(count))
-        ::sync_file_range(fd, end - static_cast<off_t>(count), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+    if (count > 0 && end >= static_cast<long long>(count))
+        ::sync_file_range(fd, static_cast<off_t>(end) - static_cast<off_t>(count), static_cast<off_t>(count),
+                          SYNC_FILE_RANGE_WRITE);
+}
+// The file is opened without O_DIRECT and given it afterwards: an open with
+// O_CREAT | O_DIRECT on a file system without direct I/O creates the name
+// before it refuses, which would leave a stray temporary file.
+bool SetDirect(int fd, bool on)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
 }
 #else
-void StartWriteBack(int, std::size_t) {}
+void StartWriteBack(int, long long, std::size_t) {}
+bool SetDirect(int, bool on) { return !on; }
 #endif
+
+// Direct I/O takes whole blocks from memory aligned to them; 4096 covers the
+// logical block size of the disks in use.
+constexpr std::size_t kBlock = 4096;
+
+std::atomic<int> directWriteRefusal{-1};
 
 // The temporary file's name stays well below the file system's name limit
 // even when the target's own name is near it.
@@ -108,8 +124,19 @@ constexpr std::size_t kTempStemLength = 100;
 
 } // namespace
 
+void SetSafeFileDirectWriteRefusal(int directWritesBeforeRefusal)
+{
+    directWriteRefusal.store(directWritesBeforeRefusal);
+}
+
+void SafeFileWriter::AlignedFree::operator()(char* p) const noexcept
+{
+    ::operator delete(p, std::align_val_t(kBlock));
+}
+
 SafeFileWriter::SafeFileWriter(std::string path, std::size_t bufferSize, int mode)
-    : path_(std::move(path)), bufferSize_(bufferSize == 0 ? 1 : bufferSize)
+    : path_(std::move(path)), bufferSize_((std::max<std::size_t>(bufferSize, 1) + kBlock - 1) / kBlock * kBlock),
+      directWritesLeft_(directWriteRefusal.load())
 {
     std::size_t cut = path_.size();
     while (cut > 0 && !IsSeparator(path_[cut - 1]))
@@ -128,7 +155,7 @@ SafeFileWriter::SafeFileWriter(std::string path, std::size_t bufferSize, int mod
         tempPath_.clear();
         throw PlatformError(PlatformFault::CannotCreateFile, CannotCreateFileMessage(path_, std::strerror(error)));
     }
-    buffer_.reserve(bufferSize_);
+    direct_ = SetDirect(fd_, true);
 }
 
 SafeFileWriter::~SafeFileWriter()
@@ -138,6 +165,7 @@ SafeFileWriter::~SafeFileWriter()
 
 void SafeFileWriter::Discard() noexcept
 {
+    StopWriting(true);
     if (fd_ >= 0) {
         CloseFile(fd_);
         fd_ = -1;
@@ -146,63 +174,184 @@ void SafeFileWriter::Discard() noexcept
         RemoveFile(tempPath_);
         tempPath_.clear();
     }
-    buffer_.clear();
+    for (Buffer& buffer : buffers_)
+        buffer.reset();
+    current_ = nullptr;
+    fill_ = 0;
 }
 
-void SafeFileWriter::Flush()
+void SafeFileWriter::FailWrite()
 {
-    WriteAll(buffer_.data(), buffer_.size());
-    buffer_.clear();
-}
-
-void SafeFileWriter::WriteAll(const char* p, std::size_t count)
-{
-    std::size_t left = count;
-    while (left > 0) {
-        const long n = WriteSome(fd_, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            Discard();
-            throw PlatformError(PlatformFault::StreamWrite, StreamWriteErrorMessage());
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    StartWriteBack(fd_, count);
+    Discard();
+    throw PlatformError(PlatformFault::StreamWrite, StreamWriteErrorMessage());
 }
 
 void SafeFileWriter::Write(std::string_view bytes)
 {
-    if (fd_ < 0)
-        throw PlatformError(PlatformFault::StreamWrite, StreamWriteErrorMessage());
-    if (buffer_.size() + bytes.size() > bufferSize_)
-        Flush();
-    if (bytes.size() >= bufferSize_) {
-        WriteAll(bytes.data(), bytes.size());
-        return;
+    if (fd_ < 0 || failed_.load(std::memory_order_relaxed))
+        FailWrite();
+    // Most calls copy into the buffer at hand and return without a lock.
+    while (!bytes.empty()) {
+        if (!current_)
+            current_ = TakeBuffer();
+        const std::size_t n = std::min(bufferSize_ - fill_, bytes.size());
+        std::memcpy(current_ + fill_, bytes.data(), n);
+        fill_ += n;
+        bytes.remove_prefix(n);
+        if (fill_ == bufferSize_)
+            HandOn();
     }
-    buffer_.append(bytes);
+}
+
+char* SafeFileWriter::TakeBuffer()
+{
+    const std::size_t slot = static_cast<std::size_t>(handedOn_ % kBufferCount);
+    {
+        std::unique_lock lock(mutex_);
+        writtenSignal_.wait(lock, [this] { return handedOn_ - written_ < kBufferCount || failed_; });
+    }
+    if (failed_)
+        FailWrite();
+    if (!buffers_[slot])
+        buffers_[slot] = Buffer(static_cast<char*>(::operator new(bufferSize_, std::align_val_t(kBlock))));
+    return buffers_[slot].get();
+}
+
+void SafeFileWriter::HandOn()
+{
+    const std::size_t slot = static_cast<std::size_t>(handedOn_ % kBufferCount);
+    fills_[slot] = fill_;
+    fill_ = 0;
+    current_ = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        ++handedOn_;
+    }
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread(&SafeFileWriter::WriterLoop, this);
+        } catch (const std::system_error&) {
+            // Without a thread of its own the caller writes the buffer.
+            const bool ok = WriteOut(buffers_[slot].get(), fills_[slot]);
+            const std::lock_guard lock(mutex_);
+            ++written_;
+            if (!ok)
+                failed_ = true;
+            return;
+        }
+    }
+    handedOnSignal_.notify_one();
+}
+
+void SafeFileWriter::WriterLoop() noexcept
+{
+    try {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            handedOnSignal_.wait(lock, [this] { return written_ < handedOn_ || stop_; });
+            if (written_ == handedOn_)
+                return;
+            const std::size_t slot = static_cast<std::size_t>(written_ % kBufferCount);
+            const bool skip = drop_ || failed_;
+            lock.unlock();
+            const bool ok = skip || WriteOut(buffers_[slot].get(), fills_[slot]);
+            if (ok && !skip && !direct_)
+                StartWriteBack(fd_, fileSize_, fills_[slot]);
+            lock.lock();
+            if (!ok)
+                failed_ = true;
+            ++written_;
+            writtenSignal_.notify_one();
+        }
+    } catch (...) {
+        // Only the lock can throw here; the caller must still wake and fail.
+        try {
+            const std::lock_guard lock(mutex_);
+            failed_ = true;
+        } catch (...) {
+            failed_ = true;
+        }
+        writtenSignal_.notify_all();
+    }
+}
+
+void SafeFileWriter::StopWriting(bool drop) noexcept
+{
+    if (!writer_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        drop_ = drop_ || drop;
+    }
+    handedOnSignal_.notify_one();
+    writer_.join();
+}
+
+bool SafeFileWriter::WriteOut(const char* p, std::size_t count) noexcept
+{
+    while (count > 0) {
+        long n = -1;
+        if (direct_ && directWritesLeft_ == 0) {
+            errno = EINVAL;
+        } else {
+            n = WriteSome(fd_, p, count);
+            if (direct_ && directWritesLeft_ > 0 && n > 0)
+                --directWritesLeft_;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EINVAL && direct_) {
+            // The file system took O_DIRECT but refuses this write (it wants
+            // larger blocks, or the file size limit cut the write short):
+            // the same bytes at the same offset go through the page cache.
+            if (!SetDirect(fd_, false))
+                return false;
+            direct_ = false;
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+        fileSize_ += n;
+    }
+    return true;
 }
 
 void SafeFileWriter::Commit()
 {
     if (fd_ < 0)
-        throw PlatformError(PlatformFault::StreamWrite, StreamWriteErrorMessage());
-    Flush();
+        FailWrite();
+    StopWriting(false);
+    if (failed_)
+        FailWrite();
+    // The last buffer's whole blocks go as the others did; its last partial
+    // block, which direct I/O cannot take, through the page cache.
+    const std::size_t whole = direct_ ? fill_ / kBlock * kBlock : fill_;
+    if (whole > 0 && !WriteOut(current_, whole))
+        FailWrite();
+    if (whole < fill_) {
+        if (direct_ && SetDirect(fd_, false))
+            direct_ = false;
+        if (!WriteOut(current_ + whole, fill_ - whole))
+            FailWrite();
+    }
+    fill_ = 0;
     const int synced = SyncFile(fd_);
     const int closed = CloseFile(fd_);
     fd_ = -1;
-    if (synced != 0 || closed != 0) {
-        Discard();
-        throw PlatformError(PlatformFault::StreamWrite, StreamWriteErrorMessage());
-    }
+    if (synced != 0 || closed != 0)
+        FailWrite();
     std::string reason;
     if (!ReplaceFile(tempPath_, path_, reason)) {
         Discard();
         throw PlatformError(PlatformFault::CannotCreateFile, CannotCreateFileMessage(path_, reason));
     }
     tempPath_.clear();
+    for (Buffer& buffer : buffers_)
+        buffer.reset();
+    current_ = nullptr;
 }
 
 } // namespace ov

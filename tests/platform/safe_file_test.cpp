@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #ifdef _WIN32
 #include "platform/os_calls.h"
 
@@ -90,6 +95,146 @@ TEST(SafeFile, AFolderInThePlaceOfTheFileFailsAtCommit)
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
 }
 
+// Distinct bytes, so that a piece lost, doubled or moved shows.
+std::string Bytes(std::size_t count, std::uint32_t seed)
+{
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Makes the writers created while it lives refuse direct writes as some file
+// systems do (see SetSafeFileDirectWriteRefusal).
+class DirectWriteRefusal {
+public:
+    explicit DirectWriteRefusal(int directWritesBeforeRefusal)
+    {
+        ov::SetSafeFileDirectWriteRefusal(directWritesBeforeRefusal);
+    }
+    ~DirectWriteRefusal() { ov::SetSafeFileDirectWriteRefusal(-1); }
+    DirectWriteRefusal(const DirectWriteRefusal&) = delete;
+    DirectWriteRefusal& operator=(const DirectWriteRefusal&) = delete;
+};
+
+// The folders the writer is tried in: the temporary folder (a disk's file
+// system, direct I/O on Linux) and, where there is one, a folder in memory
+// (tmpfs), whose direct I/O differs.
+std::vector<std::unique_ptr<TestFolder>> FoldersOfEveryKind()
+{
+    std::vector<std::unique_ptr<TestFolder>> folders;
+    folders.push_back(std::make_unique<TestFolder>());
+#ifndef _WIN32
+    if (std::filesystem::is_directory("/dev/shm"))
+        folders.push_back(std::make_unique<TestFolder>("/dev/shm"));
+#endif
+    return folders;
+}
+
+TEST(SafeFile, TheFileHoldsExactlyTheBytesWrittenInPiecesOfAnySize)
+{
+    constexpr std::size_t kMB = std::size_t(1) << 20;
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> pieces; // repeated until `total` bytes
+        std::size_t total;
+        std::size_t bufferSize;
+    } cases[] = {
+        {"nothing", {}, 0, 4 * kMB},
+        {"one byte", {1}, 1, 4 * kMB},
+        {"one byte at a time across buffers", {1}, 20000, 8192},
+        {"a block less one", {4095}, 4095, 4 * kMB},
+        {"one block", {4096}, 4096, 4 * kMB},
+        {"a block and one byte", {4097}, 4097, 4 * kMB},
+        {"pieces of 4095 across buffers", {4095}, 10 * 4095, 8192},
+        {"pieces of 4097 across buffers", {4097}, 10 * 4097, 8192},
+        {"pieces of 1 MB filling buffers exactly", {kMB}, 8 * kMB, 4 * kMB},
+        {"one piece of 5 MB and 3 bytes", {5 * kMB + 3}, 5 * kMB + 3, 4 * kMB},
+        {"mixed pieces, the last block partial", {1, 4095, 4096, 4097, kMB, 7}, 6 * kMB + 5, 4 * kMB},
+        {"mixed pieces through small buffers", {1, 4095, 4096, 4097, 13}, 300000, 8192},
+    };
+    struct Refusal {
+        const char* what;
+        int directWritesBeforeRefusal;
+    } refusals[] = {
+        {"direct I/O as the file system takes it", -1},
+        {"the first direct write refused", 0},
+        {"the second direct write refused", 1},
+    };
+    const auto folders = FoldersOfEveryKind();
+    for (const auto& folder : folders) {
+        for (const Refusal& refusal : refusals) {
+            const DirectWriteRefusal refused(refusal.directWritesBeforeRefusal);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(folder->path().string() + ", " + refusal.what + ": " + c.what);
+                const std::string path = *folder / "2021DM_nec.txt";
+                const std::string expected = Bytes(c.total, static_cast<std::uint32_t>(c.total));
+                {
+                    ov::SafeFileWriter writer(path, c.bufferSize);
+                    for (std::size_t at = 0, i = 0; at < expected.size(); ++i) {
+                        const std::size_t n = std::min(c.pieces[i % c.pieces.size()], expected.size() - at);
+                        writer.Write(std::string_view(expected).substr(at, n));
+                        at += n;
+                    }
+                    writer.Commit();
+                }
+                const std::string written = ReadFile(path);
+                EXPECT_EQ(written.size(), expected.size());
+                EXPECT_TRUE(written == expected) << "the bytes differ";
+                EXPECT_EQ(FolderListing(folder->path()), "2021DM_nec.txt");
+            }
+        }
+    }
+}
+
+// A writer given up while its thread writes: the thread ends before the
+// writer does, the temporary file goes, and the old file stays.
+TEST(SafeFile, AWriterGivenUpMidWriteLeavesTheOldFile)
+{
+    struct Case {
+        const char* what;
+        bool discard; // Discard first, else only the destructor
+    } cases[] = {{"destroyed", false}, {"discarded, then destroyed", true}};
+    const std::string bytes = Bytes(std::size_t(1) << 20, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const std::string path = folder / "2021DM_nec.txt";
+        WriteFile(path, "old content\r\n");
+        {
+            ov::SafeFileWriter writer(path);
+            for (int i = 0; i < 30; ++i)
+                writer.Write(bytes);
+            if (c.discard) {
+                writer.Discard();
+                EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+                EXPECT_THROW(writer.Write("x"), ov::PlatformError);
+                EXPECT_THROW(writer.Commit(), ov::PlatformError);
+            }
+        }
+        EXPECT_EQ(ReadFile(path), "old content\r\n");
+        EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+    }
+}
+
+TEST(SafeFile, NothingIsWrittenAfterCommit)
+{
+    TestFolder folder;
+    const std::string path = folder / "2021DM_nec.txt";
+    ov::SafeFileWriter writer(path, 4096);
+    writer.Write(Bytes(10000, 3));
+    writer.Commit();
+    try {
+        writer.Write("late");
+        FAIL() << "wrote after Commit";
+    } catch (const ov::PlatformError& e) {
+        EXPECT_EQ(e.fault(), ov::PlatformFault::StreamWrite);
+    }
+    EXPECT_EQ(ReadFile(path), Bytes(10000, 3));
+}
+
 #ifdef _WIN32
 // Holds `path` open without letting others replace it, as a virus scanner
 // or a reader of the old file does, for `holdFor`.
@@ -168,6 +313,72 @@ TEST(SafeFile, AFullDiskGivesStreamWriteErrorAndKeepsTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(path), "old content\r\n");
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+}
+
+// A full disk met at every stage of writing: by the writer thread while the
+// caller goes on (raised by a later Write or by Commit), by the last partial
+// block at Commit, and inside a block, where the limit cuts a direct write
+// short and the file system refuses it. Every case gives StreamWrite once,
+// refuses later writes, and leaves the old file and nothing else.
+TEST(SafeFile, AFullDiskAtAnyStageGivesStreamWriteErrorAndKeepsTheOldFile)
+{
+    constexpr std::size_t kMB = std::size_t(1) << 20;
+    struct Case {
+        const char* what;
+        rlim_t limit;
+        std::size_t bufferSize, piece, total;
+        int directWritesBeforeRefusal;
+    } cases[] = {
+        {"inside the last partial block, found at Commit", 1000, 4 * kMB, 3000, 3000, -1},
+        {"at a block's end, found by the writer thread", 8192, 4096, 1000, 100000, -1},
+        {"inside a block: a direct write cut short", 8192 + 100, 8192, 1000, 100000, -1},
+        {"after some buffers of 4 MB, nothing left for Commit", 9 * kMB, 4 * kMB, kMB, 20 * kMB, -1},
+        {"at a block's end, nothing left for Commit", 8192, 4096, 1024, 64 * 1024, -1},
+        {"after a direct write was refused", 3 * 8192 + 5, 8192, 5000, 200000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const std::string path = folder / "2021DM_nec.txt";
+        WriteFile(path, "old content\r\n");
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ov::PrepareProcessForFileOutput();
+            ov::SetSafeFileDirectWriteRefusal(c.directWritesBeforeRefusal);
+            rlimit limit{c.limit, c.limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string piece(c.piece, 'x');
+            int status = 1; // nothing raised
+            try {
+                ov::SafeFileWriter writer(path, c.bufferSize);
+                try {
+                    for (std::size_t at = 0; at < c.total; at += c.piece)
+                        writer.Write(piece);
+                    writer.Commit();
+                } catch (const ov::PlatformError& e) {
+                    status = e.fault() == ov::PlatformFault::StreamWrite && std::string(e.what()) == "Stream write error"
+                                 ? 0
+                                 : 2;
+                }
+                try {
+                    writer.Write("x");
+                    status = 3; // written after the failure
+                } catch (const ov::PlatformError&) {
+                }
+            } catch (const ov::PlatformError&) {
+                status = 4; // the temporary file could not be made
+            }
+            _exit(status);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: nothing raised, 2: another error, 3: written after the failure";
+        const std::string after = ReadFile(path);
+        EXPECT_TRUE(after == "old content\r\n") << "the file holds " << after.size() << " other bytes";
+        EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+    }
 }
 
 #endif

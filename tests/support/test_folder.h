@@ -19,18 +19,19 @@
 
 class TestFolder {
 public:
-    TestFolder()
+    TestFolder() : TestFolder(std::filesystem::temp_directory_path()) {}
+    // A fresh folder inside `base` (a file system of another kind).
+    explicit TestFolder(const std::filesystem::path& base)
     {
 #ifdef _WIN32
         // No mkdtemp: the process id and a counter make the name unique, and
         // create_directory refuses a name that is taken.
         static int counter = 0;
         do
-            path_ = std::filesystem::temp_directory_path() /
-                    ("ovdm-test-" + std::to_string(_getpid()) + "-" + std::to_string(++counter));
+            path_ = base / ("ovdm-test-" + std::to_string(_getpid()) + "-" + std::to_string(++counter));
         while (!std::filesystem::create_directory(path_));
 #else
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovdm-test-XXXXXX").string();
+        std::string pattern = (base / "ovdm-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
 #endif
     }
