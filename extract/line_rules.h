@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -36,31 +37,42 @@ inline const char* FindLineEnd(const char* p, const char* end)
     return end;
 }
 
-// The line ends of a stretch [begin, end), found one after another: the
-// stretch is cut into 64-byte blocks and each block into a mask with a bit
-// per NUL, LF or CR byte, so that finding the next line end costs a count of
-// trailing zeros, and a new block one vector compare per 16 bytes, instead of
-// a search per line. No byte outside the stretch is read.
-class LineEndCursor {
+// The lines of a stretch [begin, end), one after another, by the line rules.
+// The stretch is cut into 64-byte blocks, and each block into two masks with
+// a bit per byte: where a line end starts (a NUL, a CR, or an LF that does
+// not follow a CR) and where a CR is followed by an LF. The next line then
+// costs a count of trailing zeros and a bit test instead of a search, and a
+// block one vector compare per 16 bytes. No byte outside the stretch is read.
+class LineCursor {
 public:
-    LineEndCursor(const char* begin, const char* end) : begin_(begin), end_(end) { Load(begin); }
+    LineCursor(const char* begin, const char* end) : p_(begin), end_(end), next_(begin) {}
 
-    // The first NUL, LF or CR at or after `p`, or end. `p` must not lie
-    // before the block of the last result.
-    const char* Next(const char* p)
+    // The next line, without its line end; false once the stretch is used up.
+    bool Next(std::string_view& line)
     {
-        if (p >= block_ + 64)
-            Load(p);
-        // Line ends before `p` were taken by earlier lines.
-        std::uint64_t bits = bits_ & (~std::uint64_t(0) << (p - block_));
-        while (bits == 0) {
-            if (block_ + 64 >= end_)
-                return end_;
-            Load(block_ + 64);
-            bits = bits_;
+        if (p_ == end_)
+            return false;
+        while (ends_ == 0) {
+            if (next_ == end_) {
+                // The stretch ends inside a line that has no line end.
+                line = std::string_view(p_, static_cast<std::size_t>(end_ - p_));
+                p_ = end_;
+                return true;
+            }
+            Load();
         }
-        return block_ + LowestBit(bits);
+        const unsigned at = LowestBit(ends_);
+        ends_ &= ends_ - 1;
+        const char* const lineEnd = block_ + at;
+        line = std::string_view(p_, static_cast<std::size_t>(lineEnd - p_));
+        p_ = lineEnd + 1 + ((crLf_ >> at) & 1);
+        return true;
     }
+
+    // True once every line has been given.
+    bool AtEnd() const { return p_ == end_; }
+    // The start of the next line (end once every line has been given).
+    const char* Position() const { return p_; }
 
 private:
     static unsigned LowestBit(std::uint64_t x)
@@ -77,37 +89,56 @@ private:
 #endif
     }
 
-    // Makes the 64-byte block that holds `p` current, blocks counted from begin.
-    void Load(const char* p)
+    // Masks the block at next_: its NULs, CRs and LFs.
+    void Load()
     {
-        block_ = begin_ + (p - begin_) / 64 * 64;
-        bits_ = 0;
-        if (end_ - block_ >= 64) {
+        block_ = next_;
+        const std::size_t n = end_ - block_ < 64 ? static_cast<std::size_t>(end_ - block_) : 64;
+        next_ = block_ + n;
+        std::uint64_t crs = 0, lfs = 0, nuls = 0;
 #ifdef __SSE2__
-            const __m128i lf = _mm_set1_epi8('\n');
+        if (n == 64) {
             const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i lf = _mm_set1_epi8('\n');
             const __m128i nul = _mm_setzero_si128();
             for (int i = 0; i < 4; ++i) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * i));
-                const __m128i hit =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
-                bits_ |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+                const auto mask = [&v](__m128i c) {
+                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+                };
+                crs |= mask(cr) << (16 * i);
+                lfs |= mask(lf) << (16 * i);
+                nuls |= mask(nul) << (16 * i);
             }
-            return;
+        } else
 #endif
+        {
+            for (std::size_t i = 0; i < n; ++i) {
+                const char c = block_[i];
+                crs |= std::uint64_t(c == '\r') << i;
+                lfs |= std::uint64_t(c == '\n') << i;
+                nuls |= std::uint64_t(c == '\0') << i;
+            }
         }
-        const std::ptrdiff_t n = end_ - block_ < 64 ? end_ - block_ : 64;
-        for (std::ptrdiff_t i = 0; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(block_[i]);
-            if (c == '\n' || c == '\r' || c == '\0')
-                bits_ |= std::uint64_t(1) << i;
-        }
+        // An LF right behind a CR, in this block or at the end of the one
+        // before, belongs to the CR's line end.
+        const std::uint64_t lfAfterCr = lfs & ((crs << 1) | (crBefore_ ? 1u : 0u));
+        ends_ = nuls | crs | (lfs & ~lfAfterCr);
+        crLf_ = crs & (lfs >> 1);
+        // A CR at the block's last byte: its LF, if any, opens the next block.
+        const bool crLast = n == 64 && (crs >> 63) != 0;
+        if (crLast && next_ != end_ && *next_ == '\n')
+            crLf_ |= std::uint64_t(1) << 63;
+        crBefore_ = crLast;
     }
 
-    const char* begin_;
-    const char* end_;
+    const char* p_;         // start of the next line
+    const char* const end_;
+    const char* next_;      // the block after the current one
     const char* block_ = nullptr;
-    std::uint64_t bits_ = 0;
+    std::uint64_t ends_ = 0; // line ends of the block not yet given
+    std::uint64_t crLf_ = 0; // CRs of the block followed by an LF
+    bool crBefore_ = false;  // the block before ended with a CR
 };
 
 // True when the CR or LF at `p` is a CR whose line end may go on with an LF

@@ -101,9 +101,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     const std::size_t k = builder.SuppliedCount();
     if (k == 0)
         return;
-    const char* p = batch.bytes.get();
-    const char* const end = p + batch.used;
-    LineEndCursor lineEnds(p, end);
+    LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
     const bool warnings = context.warnings;
     const bool importLines = !context.problemsOnly;
     // Per supplied field: whether its accepted values are looked at again for
@@ -115,15 +113,12 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     std::uint64_t lineNumber = batch.firstLine;
     // A record at a time: the batch holds whole records, except perhaps the
     // last of the block, which ends where the bytes end.
-    while (p != end) {
+    while (!lines.AtEnd()) {
         builder.PrepareRecord();
-        const char* const recordStart = p;
+        const char* const recordStart = lines.Position();
         bool bad = false;
         std::size_t j = 0;
-        for (; j < k && p != end; ++j) {
-            const char* lineEnd = lineEnds.Next(p);
-            const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-            p = lineEnd == end ? end : lineEnd + LineEndLength(lineEnd, end);
+        for (std::string_view line; j < k && lines.Next(line); ++j) {
             if (!builder.StoreValue(j, line)) {
                 bad = true;
                 AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
@@ -140,7 +135,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
         // empty exactly when its whole stretch is, so one view stands for
         // them; most records show a character above 32 at their first byte.
         if (warnings && !bad && IsControlOrBlank(*recordStart)) {
-            const std::string_view stretch(recordStart, static_cast<std::size_t>(p - recordStart));
+            const std::string_view stretch(recordStart, static_cast<std::size_t>(lines.Position() - recordStart));
             if (const auto w = FindEmptyRecordWarning(std::span(&stretch, 1))) {
                 Problem where;
                 where.line = lineNumber - k;

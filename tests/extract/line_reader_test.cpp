@@ -84,13 +84,13 @@ TEST(LineReader, InMemorySplitAgreesWithTheReader)
     }
 }
 
-// The cursor over 64-byte blocks finds every line end the plain search
-// finds, in stretches around the block size and from any starting point,
-// also when a CR LF straddles two blocks.
-TEST(LineRules, LineEndCursorFindsWhatTheSearchFinds)
+// The cursor over 64-byte masks gives the lines a plain walk from line end
+// to line end gives, in stretches around the block size, also when a CR LF
+// straddles two blocks or the stretch ends in a CR or inside a line.
+TEST(LineRules, LineCursorGivesTheLinesOfAPlainWalk)
 {
     std::mt19937 random(47);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         std::string text;
         const int size = std::uniform_int_distribution<int>(0, 200)(random);
         for (int c = 0; c < size; ++c)
@@ -100,17 +100,18 @@ TEST(LineRules, LineEndCursorFindsWhatTheSearchFinds)
         SCOPED_TRACE("text \"" + Printable(text) + "\"");
         const char* const begin = text.data();
         const char* const end = begin + text.size();
-        ov::LineEndCursor cursor(begin, end);
-        // Line by line, as the record loop walks a batch.
+        Lines expected;
         for (const char* p = begin; p != end;) {
-            const char* expected = ov::FindLineEnd(p, end);
-            ASSERT_EQ(cursor.Next(p) - begin, expected - begin);
-            p = expected == end ? end : expected + ov::LineEndLength(expected, end);
+            const char* lineEnd = ov::FindLineEnd(p, end);
+            expected.emplace_back(p, lineEnd);
+            p = lineEnd == end ? end : lineEnd + ov::LineEndLength(lineEnd, end);
         }
-        // And from a fresh cursor at any point.
-        const std::size_t from = text.empty() ? 0 : static_cast<std::size_t>(i) % (text.size() + 1);
-        ov::LineEndCursor fresh(begin, end);
-        EXPECT_EQ(fresh.Next(begin + from) - begin, ov::FindLineEnd(begin + from, end) - begin);
+        Lines given;
+        ov::LineCursor cursor(begin, end);
+        for (std::string_view line; cursor.Next(line);)
+            given.emplace_back(line);
+        EXPECT_EQ(given, expected);
+        EXPECT_TRUE(cursor.AtEnd());
     }
 }
 
