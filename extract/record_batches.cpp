@@ -13,7 +13,7 @@ void RecordBatch::Reserve(std::size_t n)
 {
     if (n <= capacity)
         return;
-    GrowRawBytes(bytes, n);
+    GrowRawBytes(bytes, n + 64); // readable behind the lines, for RecordBuilder::SetReadableSpan
     capacity = n;
 }
 
@@ -83,6 +83,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     bool bad = false;
     // The record's value lines, for the empty-record warning.
     std::vector<std::string_view> recordLines(context.warnings ? k : 0);
+    builder.SetReadableSpan(batch.bytes.get(), batch.bytes.get() + batch.used);
     while (p != end) {
         // The batch ends behind a line end, or with the extract's last line.
         const char* lineEnd = FindLineEnd(p, end);

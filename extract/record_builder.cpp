@@ -1,12 +1,19 @@
 #include "extract/record_builder.h"
 
 #include "checks/ascii.h"
+#include "extract/comma_text.h"
 #include "extract/extract_format.h"
 #include "extract/import_file.h"
 
 #include <algorithm>
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ov {
+
 
 namespace {
 
@@ -15,15 +22,104 @@ bool IsNineDigitsOrEmpty(const std::string& value)
     return value.empty() || (value.size() == 9 && IsAllDigits(value));
 }
 
+// The words the rules write, one after another, with the comma text's padding
+// behind the last.
+alignas(16) constexpr char kWordBytes[16 + kCommaValuePadding] = "XN/AEINSSN0";
+constexpr std::string_view kWordX(kWordBytes, 1);
+constexpr std::string_view kWordNA(kWordBytes + 1, 3);
+constexpr std::string_view kWordEIN(kWordBytes + 4, 3);
+constexpr std::string_view kWordSSN(kWordBytes + 7, 3);
+constexpr std::string_view kWordZero(kWordBytes + 10, 1);
+constexpr std::string_view kWordEmpty(kWordBytes + 11, 0);
+
+// The padded word for a TIN type NormalizeTin sets ("N/A", "EIN", "SSN").
+std::string_view TinTypeWord(std::string_view type)
+{
+    if (type == kWordEIN)
+        return kWordEIN;
+    if (type == kWordSSN)
+        return kWordSSN;
+    return kWordNA;
+}
+
+// What NormalizeIndicator makes of the words it knows, "X" or empty: both
+// accepted; nothing for any other value.
+const std::string_view* IndicatorWord(std::string_view v)
+{
+    switch (v.size()) {
+    case 0:
+        return &kWordEmpty;
+    case 1:
+        switch (ToUpperAscii(v[0])) {
+        case 'X': case '1': case 'Y': case 'T':
+            return &kWordX;
+        case '0': case 'N': case 'F':
+            return &kWordEmpty;
+        default:
+            return nullptr;
+        }
+    case 2:
+        return EqualsIgnoringCase(v, "NO") ? &kWordEmpty : nullptr;
+    case 3:
+        return EqualsIgnoringCase(v, "YES") ? &kWordX : nullptr;
+    case 4:
+        if (EqualsIgnoringCase(v, "TRUE"))
+            return &kWordX;
+        return EqualsIgnoringCase(v, "NULL") ? &kWordEmpty : nullptr;
+    case 5:
+        return EqualsIgnoringCase(v, "FALSE") ? &kWordEmpty : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+#ifdef __SSE2__
+// ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
+// four digits, nothing else) tested on the bit masks of one 16-byte load: the
+// text, of at most 16 bytes, has 16 readable bytes from its start.
+bool IsPlainAmountOf16(const char* p, std::size_t n, char separator)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const auto bytes = (1u << n) - 1;
+    const auto digits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & bytes;
+    const auto separators =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(separator)))) & bytes;
+    // The first byte that is no digit (n when all are).
+    const auto k = static_cast<std::size_t>(std::countr_one(digits));
+    if (k == 0 || k > 14)
+        return false;
+    if (k == n)
+        return true;
+    return ((separators >> k) & 1u) != 0 && (digits | (1u << k)) == bytes && n - k - 1 <= 4;
+}
+#endif
+
 } // namespace
 
 RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string_view keyFlags,
-                             const RegionalSettings& regional, int currentYear)
-    : regional_(regional), currentYear_(currentYear), values_(fields.size()),
-      rewritten_(fields.size())
+                             const RegionalSettings& regional, int currentYear, Reading reading)
+    : regional_(regional), currentYear_(currentYear), reading_(reading), fast_(reading == Reading::Fast),
+      values_(fields.size()), rewritten_(fields.size()), slots_(new char[fields.size() * kSlotSize + 1]())
 {
+    static_assert(kSlotSize - kSlotText >= kCommaValuePadding);
+    const char separator = regional.decimalSeparator;
     const std::string_view removedFromAmounts = "$+,-";
-    plainAmountsKept_ = removedFromAmounts.find(regional.decimalSeparator) == std::string_view::npos;
+    plainAmountsKept_ = removedFromAmounts.find(separator) == std::string_view::npos;
+    // A blank separator could leave a blank amount (made "0"); behind an
+    // exponent letter a "-" is kept.
+    commonAmountsRead_ = !IsControlOrBlank(separator) && separator != 'E' && separator != 'e';
+    for (std::size_t c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        AmountChar kind = AmountChar::Unusual;
+        if (IsAsciiDigit(ch) || ch == separator || ch == '-')
+            kind = AmountChar::Kept;
+        if (ch == '$' || ch == '+' || ch == ',')
+            kind = AmountChar::Removed;
+        signedAmountChars_[c] = kind;
+        unsignedAmountChars_[c] = ch == '-' ? AmountChar::Removed : kind;
+    }
     // A flag other than "1" means the field is not supplied.
     for (std::size_t i = 0; i < keyFlags.size() && i < fields.size(); ++i) {
         if (keyFlags[i] != kSuppliedFlag)
@@ -31,19 +127,27 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         const TypeCodeInfo* info = FindTypeCode(d.typeCode);
         // An event code is kept as supplied, like "o".
-        const bool kept = info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
+        const bool kept =
+            fast_ && info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
         supplied_.push_back({i, d.typeCode, d.label, info, kept});
     }
     std::vector<bool> overwritten(fields.size(), false);
     for (const Field& f : supplied_)
         overwritten[f.position] = f.info != nullptr;
+    std::vector<std::size_t> defaultStarts;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const char code = fields[i].empty() ? '\0' : fields[i][0];
-        defaults_.push_back(TypeDefault(code));
+        defaultStarts.push_back(defaultTexts_.size());
+        defaultTexts_ += TypeDefault(code);
         if (code == 'T')
             tinTypeIndex_ = static_cast<std::int32_t>(i);
         if (!overwritten[i])
             reset_.push_back(i);
+    }
+    defaultTexts_.append(kCommaValuePadding, '\0');
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t end = i + 1 < fields.size() ? defaultStarts[i + 1] : defaultTexts_.size() - kCommaValuePadding;
+        defaults_.emplace_back(defaultTexts_.data() + defaultStarts[i], end - defaultStarts[i]);
     }
 }
 
@@ -67,26 +171,120 @@ const std::vector<std::string>& RecordBuilder::RecordValues() const
     return copies_;
 }
 
+bool RecordBuilder::IsPlainAmount(std::string_view trimmed) const
+{
+#ifdef __SSE2__
+    if (padded_ && trimmed.size() <= 16)
+        return IsPlainAmountOf16(trimmed.data(), trimmed.size(), regional_.decimalSeparator);
+#endif
+    return ReadPlainAmount(trimmed, regional_.decimalSeparator).has_value();
+}
+
+bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted)
+{
+    std::string_view& stored = values_[field.position];
+    // A plain amount, in which the currency rule finds nothing to remove
+    // unless the separator is one of the removed characters, is kept as it is.
+    if (plainAmountsKept_ && IsPlainAmount(trimmed)) {
+        stored = trimmed;
+        accepted = true;
+        return true;
+    }
+    if (!commonAmountsRead_ || trimmed.size() > kSlotText)
+        return false;
+    // "$12,345.67", "+123", "-12.50": digits, the separator and signs only,
+    // so that no exponent keeps a "-" and no blank is left. The loop copies
+    // every character and advances past the kept ones, without a branch.
+    const AmountChar* kinds = field.code == 'c' ? unsignedAmountChars_ : signedAmountChars_;
+    char* slot = Slot(field.position);
+    std::size_t n = 0;
+    bool unusual = false;
+    for (const char c : trimmed) {
+        const AmountChar kind = kinds[static_cast<unsigned char>(c)];
+        slot[n] = c;
+        n += kind == AmountChar::Kept;
+        unusual |= kind == AmountChar::Unusual;
+    }
+    if (unusual)
+        return false;
+    if (n == 0) {
+        stored = kWordZero; // what NormalizeCurrency makes of nothing left
+        accepted = true;
+        return true;
+    }
+    stored = std::string_view(slot, n);
+    accepted = ReadCurrency(stored, regional_).has_value();
+    return true;
+}
+
 bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLine)
 {
     if (!field.info)
         return true; // a code without a rule keeps its default
-    const std::string_view trimmed = Trimmed(valueLine);
+    const std::string_view trimmed = fast_ ? Trimmed(valueLine) : TrimControls(valueLine);
     std::string_view& stored = values_[field.position];
-    // Values these rules would keep as they are, and accept, need no copy: an
-    // upper-case "O" value, and a plain amount, in which the currency rule finds
-    // nothing to remove unless the separator is one of the removed characters.
-    if ((field.info->rule == TypeRule::UpperCase && std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower))
-        || (field.info->rule == TypeRule::Currency && plainAmountsKept_
-            && ReadPlainAmount(trimmed, regional_.decimalSeparator))) {
-        stored = trimmed;
-        return true;
+    if (fast_) {
+        // The common values, stored as their rule would store them, without
+        // a std::string: kept as they are, a word, or written into the slot.
+        switch (field.info->rule) {
+        case TypeRule::UpperCase:
+            if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
+                stored = trimmed;
+                return true;
+            }
+            break;
+        case TypeRule::Currency: {
+            bool accepted = false;
+            if (StoreCommonAmount(field, trimmed, accepted))
+                return accepted;
+            break;
+        }
+        case TypeRule::Indicator:
+            if (const std::string_view* word = IndicatorWord(trimmed)) {
+                stored = *word;
+                return true;
+            }
+            break;
+        case TypeRule::Ssn:
+            if (trimmed.empty() || trimmed.size() == 9) {
+                stored = trimmed;
+                return IsAllDigits(trimmed);
+            }
+            if (trimmed.size() == 11 && !IsAsciiDigit(trimmed[3]) && !IsAsciiDigit(trimmed[6])) {
+                char* slot = Slot(field.position);
+                std::copy_n(trimmed.data(), 3, slot);
+                std::copy_n(trimmed.data() + 4, 2, slot + 3);
+                std::copy_n(trimmed.data() + 7, 4, slot + 5);
+                stored = std::string_view(slot, 9);
+                return IsAllDigits(stored);
+            }
+            break;
+        case TypeRule::DeliveryPoint:
+            // Two digits are their own zero-padded form.
+            if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
+                stored = trimmed;
+                return true;
+            }
+            if (trimmed.size() == 1 && IsAsciiDigit(trimmed[0])) {
+                char* slot = Slot(field.position);
+                slot[0] = '0';
+                slot[1] = trimmed[0];
+                stored = std::string_view(slot, 2);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
     }
-    // The other rules rewrite the value in the field's own text.
+    // The other values are rewritten in the field's own text, padded behind
+    // for the comma text.
     std::string& v = rewritten_[field.position];
     v.assign(trimmed);
     const bool accepted = Rewrite(field, v);
-    stored = v;
+    const std::size_t n = v.size();
+    v.append(kCommaValuePadding, '\0');
+    stored = std::string_view(v.data(), n);
     return accepted;
 }
 
@@ -121,11 +319,8 @@ bool RecordBuilder::Rewrite(const Field& field, std::string& v)
         NormalizeTin(v, tinType_);
         if (!IsNineDigitsOrEmpty(v))
             return false;
-        if (!tinType_.empty() && tinTypeIndex_ != -1) {
-            const auto t = static_cast<std::size_t>(tinTypeIndex_);
-            rewritten_[t] = tinType_;
-            values_[t] = rewritten_[t];
-        }
+        if (!tinType_.empty() && tinTypeIndex_ != -1)
+            values_[static_cast<std::size_t>(tinTypeIndex_)] = TinTypeWord(tinType_);
         return true;
     case TypeRule::RequiredYear:
         NormalizeYear(v);
@@ -163,10 +358,36 @@ std::string_view RecordBuilder::ImportLine()
 
 void RecordBuilder::AppendImportLine(ByteBuffer& out) const
 {
-    char* end = WriteCommaText(out.Reserve(CommaTextBound(values_) + 2), values_);
-    *end++ = '\r';
-    *end++ = '\n';
-    out.Commit(end);
+    if (!padded_) {
+        char* end = WriteCommaText(out.Reserve(CommaTextBound(values_) + 2), values_);
+        *end++ = '\r';
+        *end++ = '\n';
+        out.Commit(end);
+        return;
+    }
+    // The room is checked value by value rather than summed over the record
+    // first; a grown buffer keeps what was written but not yet committed.
+    constexpr std::size_t kLineRoom = 4096;
+    std::size_t room = kLineRoom;
+    char* base = out.Reserve(room);
+    char* o = base;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const std::string_view v = values_[i];
+        const std::size_t need = 2 * v.size() + 3 + kCommaValuePadding;
+        if (static_cast<std::size_t>(base + room - o) < need) {
+            const auto written = static_cast<std::size_t>(o - base);
+            room = 2 * (written + need);
+            base = out.Reserve(room);
+            o = base + written;
+        }
+        // The first value overwrites the comma.
+        *o = ',';
+        o += i != 0;
+        o = WritePaddedCommaValue(o, v);
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+    out.Commit(o);
 }
 
 } // namespace ov
