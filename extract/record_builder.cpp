@@ -74,25 +74,72 @@ const std::string_view* IndicatorWord(std::string_view v)
 }
 
 #ifdef __SSE2__
-// ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
-// four digits, nothing else) tested on the bit masks of one 16-byte load: the
-// text, of at most 16 bytes, has 16 readable bytes from its start.
-bool IsPlainAmountOf16(const char* p, std::size_t n, char separator)
+// What one 16-byte load tells of an amount of at most 16 bytes (16 readable
+// bytes from its start): bit i stands for byte i, and only the amount's own
+// bytes are set.
+struct AmountBits {
+    unsigned bytes;      // the amount's bytes
+    unsigned digits;     // 0 to 9
+    unsigned separators; // the decimal separator
+    unsigned removed;    // what NormalizeCurrency removes: "$", "+", ",", for "c" also "-"
+    unsigned kept;       // digits, the separator and "-", unless removed
+};
+
+AmountBits AmountBitsOf16(const char* p, std::size_t size, char separator, bool unsignedAmount)
 {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const auto bytes = (1u << n) - 1;
-    const auto digits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & bytes;
-    const auto separators =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(separator)))) & bytes;
-    // The first byte that is no digit (n when all are).
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('$')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8(','))));
+    const __m128i separators = _mm_cmpeq_epi8(x, _mm_set1_epi8(separator));
+    const auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    AmountBits a;
+    a.bytes = (1u << size) - 1;
+    a.digits = bits(digit) & a.bytes;
+    a.separators = bits(separators) & a.bytes;
+    // Removal wins: a separator that is one of the removed characters goes too.
+    a.removed = (bits(sign) | (unsignedAmount ? bits(minus) : 0u)) & a.bytes;
+    a.kept = (a.digits | a.separators | bits(minus)) & a.bytes & ~a.removed;
+    return a;
+}
+
+// ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
+// four digits, nothing else) on the bits of an amount of `size` bytes.
+bool IsPlainAmountBits(unsigned digits, unsigned separators, std::size_t size)
+{
+    // The first byte that is no digit (size when all are).
     const auto k = static_cast<std::size_t>(std::countr_one(digits));
     if (k == 0 || k > 14)
         return false;
-    if (k == n)
+    if (k == size)
         return true;
-    return ((separators >> k) & 1u) != 0 && (digits | (1u << k)) == bytes && n - k - 1 <= 4;
+    return ((separators >> k) & 1u) != 0 && (digits | (1u << k)) == (1u << size) - 1 && size - k - 1 <= 4;
+}
+
+bool IsPlainAmountOf16(const char* p, std::size_t size, char separator)
+{
+    const AmountBits a = AmountBitsOf16(p, size, separator, false);
+    return IsPlainAmountBits(a.digits, a.separators, size);
+}
+
+// Copies the bytes of p not marked in `removed` to `slot` (room for 32
+// bytes), a block per run between removed bytes; returns how many.
+std::size_t CopyUnremovedOf16(const char* p, std::size_t size, unsigned removed, char* slot)
+{
+    std::size_t start = 0;
+    std::size_t n = 0;
+    for (unsigned r = removed; r != 0; r &= r - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + n),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start)));
+        n += at - start;
+        start = at + 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + n), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start)));
+    return n + size - start;
 }
 #endif
 
@@ -171,30 +218,52 @@ const std::vector<std::string>& RecordBuilder::RecordValues() const
     return copies_;
 }
 
-bool RecordBuilder::IsPlainAmount(std::string_view trimmed) const
-{
-#ifdef __SSE2__
-    if (padded_ && trimmed.size() <= 16)
-        return IsPlainAmountOf16(trimmed.data(), trimmed.size(), regional_.decimalSeparator);
-#endif
-    return ReadPlainAmount(trimmed, regional_.decimalSeparator).has_value();
-}
-
 bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted)
 {
     std::string_view& stored = values_[field.position];
+    const char separator = regional_.decimalSeparator;
+    const std::size_t size = trimmed.size();
+    // "$12,345.67", "123.45", "+123", "-12.50": digits, the separator and
+    // signs only, so that no exponent keeps a "-" and no blank is left.
+    if (commonAmountsRead_ && size == 0) {
+        stored = kWordZero; // what NormalizeCurrency makes of nothing
+        accepted = true;
+        return true;
+    }
+#ifdef __SSE2__
+    // One load gives every test: the shape, what goes, and what is plain.
+    if (commonAmountsRead_ && padded_ && size <= 16) {
+        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, field.code == 'c');
+        if ((a.kept | a.removed) != a.bytes)
+            return false;
+        if (a.removed == 0) {
+            stored = trimmed;
+        } else {
+            char* slot = Slot(field.position);
+            const std::size_t n = CopyUnremovedOf16(trimmed.data(), size, a.removed, slot);
+            if (n == 0) {
+                stored = kWordZero;
+                accepted = true;
+                return true;
+            }
+            stored = std::string_view(slot, n);
+        }
+        accepted = (a.removed == 0 ? IsPlainAmountBits(a.digits, a.separators, size)
+                                   : IsPlainAmountOf16(stored.data(), stored.size(), separator))
+                   || ReadCurrency(stored, regional_).has_value();
+        return true;
+    }
+#endif
     // A plain amount, in which the currency rule finds nothing to remove
     // unless the separator is one of the removed characters, is kept as it is.
-    if (plainAmountsKept_ && IsPlainAmount(trimmed)) {
+    if (plainAmountsKept_ && ReadPlainAmount(trimmed, separator)) {
         stored = trimmed;
         accepted = true;
         return true;
     }
-    if (!commonAmountsRead_ || trimmed.size() > kSlotText)
+    if (!commonAmountsRead_ || size > kSlotText)
         return false;
-    // "$12,345.67", "+123", "-12.50": digits, the separator and signs only,
-    // so that no exponent keeps a "-" and no blank is left. The loop copies
-    // every character and advances past the kept ones, without a branch.
+    // Every character is copied and only the kept ones advance, without a branch.
     const AmountChar* kinds = field.code == 'c' ? unsignedAmountChars_ : signedAmountChars_;
     char* slot = Slot(field.position);
     std::size_t n = 0;
@@ -208,7 +277,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     if (unusual)
         return false;
     if (n == 0) {
-        stored = kWordZero; // what NormalizeCurrency makes of nothing left
+        stored = kWordZero;
         accepted = true;
         return true;
     }

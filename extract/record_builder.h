@@ -112,8 +112,6 @@ private:
     // NormalizeCurrency makes of `trimmed` and sets `accepted` as
     // ReadCurrency would; false, storing nothing, for any other value.
     [[nodiscard]] bool StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted);
-    // True when ReadPlainAmount reads `trimmed`.
-    [[nodiscard]] bool IsPlainAmount(std::string_view trimmed) const;
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.
     [[nodiscard]] bool Rewrite(const Field& field, std::string& v);
     // The field's slot: room for kSlotText bytes and the comma text's padding.
