@@ -106,23 +106,30 @@ AmountBits AmountBitsOf16(const char* p, std::size_t size, char separator, bool 
     return a;
 }
 
-// ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
-// four digits, nothing else) on the bits of an amount of `size` bytes.
-bool IsPlainAmountBits(unsigned digits, unsigned separators, std::size_t size)
+// How many bits of a 16-bit mask are set, without a library call.
+unsigned BitCount16(unsigned x)
 {
-    // The first byte that is no digit (size when all are).
-    const auto k = static_cast<std::size_t>(std::countr_one(digits));
-    if (k == 0 || k > 14)
-        return false;
-    if (k == size)
-        return true;
-    return ((separators >> k) & 1u) != 0 && (digits | (1u << k)) == (1u << size) - 1 && size - k - 1 <= 4;
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
 }
 
-bool IsPlainAmountOf16(const char* p, std::size_t size, char separator)
+// ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
+// four digits, nothing else) on the kept bytes of an amount, taken in order:
+// what NormalizeCurrency leaves is read without loading it again.
+bool IsPlainAmountAfterRemoval(const AmountBits& a)
 {
-    const AmountBits a = AmountBitsOf16(p, size, separator, false);
-    return IsPlainAmountBits(a.digits, a.separators, size);
+    const unsigned digits = a.kept & a.digits;
+    const unsigned others = a.kept & ~a.digits;
+    const unsigned count = BitCount16(digits);
+    if (others == 0)
+        return count >= 1 && count <= 14;
+    // One other byte, the separator, with 1 to 14 digits before it and up to four behind.
+    if ((others & (others - 1)) != 0 || (others & a.separators) == 0)
+        return false;
+    const unsigned before = BitCount16(digits & (others - 1));
+    return before >= 1 && before <= 14 && count - before <= 4;
 }
 
 // Copies the bytes of p not marked in `removed` to `slot` (room for 32
@@ -176,7 +183,8 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
         // An event code is kept as supplied, like "o".
         const bool kept =
             fast_ && info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
-        supplied_.push_back({i, d.typeCode, d.label, info, kept});
+        const bool amount = fast_ && info && info->rule == TypeRule::Currency;
+        supplied_.push_back({i, d.typeCode, d.label, info, kept, amount});
     }
     std::vector<bool> overwritten(fields.size(), false);
     for (const Field& f : supplied_)
@@ -225,35 +233,27 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     const std::size_t size = trimmed.size();
     // "$12,345.67", "123.45", "+123", "-12.50": digits, the separator and
     // signs only, so that no exponent keeps a "-" and no blank is left.
+#ifdef __SSE2__
+    // One load gives every test: the shape, what goes and what is plain. The
+    // amount is copied to the slot whatever was removed, so that no branch
+    // depends on which of the common shapes it has.
+    if (commonAmountsRead_ && padded_ && size <= 16) {
+        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, field.code == 'c');
+        if ((a.kept | a.removed) != a.bytes)
+            return false;
+        char* slot = Slot(field.position);
+        const std::size_t n = CopyUnremovedOf16(trimmed.data(), size, a.removed, slot);
+        // Nothing left is made "0".
+        stored = n == 0 ? kWordZero : std::string_view(slot, n);
+        accepted = n == 0 || IsPlainAmountAfterRemoval(a) || ReadCurrency(stored, regional_).has_value();
+        return true;
+    }
+#endif
     if (commonAmountsRead_ && size == 0) {
         stored = kWordZero; // what NormalizeCurrency makes of nothing
         accepted = true;
         return true;
     }
-#ifdef __SSE2__
-    // One load gives every test: the shape, what goes, and what is plain.
-    if (commonAmountsRead_ && padded_ && size <= 16) {
-        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, field.code == 'c');
-        if ((a.kept | a.removed) != a.bytes)
-            return false;
-        if (a.removed == 0) {
-            stored = trimmed;
-        } else {
-            char* slot = Slot(field.position);
-            const std::size_t n = CopyUnremovedOf16(trimmed.data(), size, a.removed, slot);
-            if (n == 0) {
-                stored = kWordZero;
-                accepted = true;
-                return true;
-            }
-            stored = std::string_view(slot, n);
-        }
-        accepted = (a.removed == 0 ? IsPlainAmountBits(a.digits, a.separators, size)
-                                   : IsPlainAmountOf16(stored.data(), stored.size(), separator))
-                   || ReadCurrency(stored, regional_).has_value();
-        return true;
-    }
-#endif
     // A plain amount, in which the currency rule finds nothing to remove
     // unless the separator is one of the removed characters, is kept as it is.
     if (plainAmountsKept_ && ReadPlainAmount(trimmed, separator)) {
@@ -302,12 +302,6 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
                 return true;
             }
             break;
-        case TypeRule::Currency: {
-            bool accepted = false;
-            if (StoreCommonAmount(field, trimmed, accepted))
-                return accepted;
-            break;
-        }
         case TypeRule::Indicator:
             if (const std::string_view* word = IndicatorWord(trimmed)) {
                 stored = *word;

@@ -64,6 +64,12 @@ public:
             values_[field.position] = Trimmed(valueLine);
             return true;
         }
+        // Amounts are the next most common.
+        if (field.commonAmount) {
+            bool accepted = false;
+            if (StoreCommonAmount(field, Trimmed(valueLine), accepted))
+                return accepted;
+        }
         return StoreOtherValue(field, valueLine);
     }
     // What the last StoreValue of the j-th supplied field stored: the value
@@ -101,6 +107,7 @@ private:
         std::string_view label;
         const TypeCodeInfo* info; // nullptr for a code without a rule
         bool keptAsSupplied;      // stored trimmed and unchanged (Fast only)
+        bool commonAmount;        // "C" or "c", tried by StoreCommonAmount first (Fast only)
     };
 
     // What a character of an amount becomes in the Fast reading.
