@@ -434,8 +434,11 @@ void RecordBuilder::AppendImportLine(ByteBuffer& out) const
     std::size_t room = kLineRoom;
     char* base = out.Reserve(room);
     char* o = base;
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        const std::string_view v = values_[i];
+    // Held in locals: the stores through `o` could otherwise alias them.
+    const std::string_view* const values = values_.data();
+    const std::size_t count = values_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view v = values[i];
         const std::size_t need = 2 * v.size() + 3 + kCommaValuePadding;
         if (static_cast<std::size_t>(base + room - o) < need) {
             const auto written = static_cast<std::size_t>(o - base);
