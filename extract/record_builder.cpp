@@ -14,7 +14,6 @@
 
 namespace ov {
 
-
 namespace {
 
 bool IsNineDigitsOrEmpty(const std::string& value)
@@ -201,7 +200,8 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
     }
     defaultTexts_.append(kCommaValuePadding, '\0');
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t end = i + 1 < fields.size() ? defaultStarts[i + 1] : defaultTexts_.size() - kCommaValuePadding;
+        const std::size_t end =
+            i + 1 < fields.size() ? defaultStarts[i + 1] : defaultTexts_.size() - kCommaValuePadding;
         defaults_.emplace_back(defaultTexts_.data() + defaultStarts[i], end - defaultStarts[i]);
     }
 }
