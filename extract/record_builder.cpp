@@ -144,7 +144,8 @@ std::size_t CopyUnremovedOf16(const char* p, std::size_t size, unsigned removed,
         n += at - start;
         start = at + 1;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + n), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + n),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start)));
     return n + size - start;
 }
 #endif
