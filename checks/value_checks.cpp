@@ -368,30 +368,35 @@ std::optional<long double> ReadDecimal(std::string_view text, const RegionalSett
     return parsed->negative ? -magnitudeValue : magnitudeValue;
 }
 
+// A plain amount has at most 14 + 1 + 4 characters, so the digits can be
+// taken into an unsigned 64-bit amount (below 10^19) and checked afterwards:
+// the loop has one test per character and a single exit.
 std::optional<std::int64_t> ReadPlainAmount(std::string_view text, char separator)
 {
     const std::size_t size = text.size();
+    if (size == 0 || size > 19)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t amount = 0;
     std::size_t i = 0;
-    std::int64_t amount = 0;
-    for (; i < size && i < 15 && IsAsciiDigit(text[i]); ++i)
-        amount = amount * 10 + (text[i] - '0');
-    if (i == 0 || i == 15)
+    for (unsigned digit; i < size && (digit = p[i] - unsigned{'0'}) < 10; ++i)
+        amount = amount * 10 + digit;
+    if (i == 0 || i > 14)
         return std::nullopt;
     std::size_t fractionDigits = 0;
-    if (i < size && text[i] == separator) {
-        // A fifth fraction digit is no plain amount; taking it into the
-        // amount could overflow 64 bits behind 14 integer digits.
-        for (++i; i < size && IsAsciiDigit(text[i]); ++i, ++fractionDigits) {
-            if (fractionDigits == 4)
+    if (i < size) {
+        fractionDigits = size - i - 1;
+        if (text[i] != separator || fractionDigits > 4)
+            return std::nullopt;
+        for (++i; i < size; ++i) {
+            const unsigned digit = p[i] - unsigned{'0'};
+            if (digit >= 10)
                 return std::nullopt;
-            amount = amount * 10 + (text[i] - '0');
+            amount = amount * 10 + digit;
         }
     }
-    if (i != size)
-        return std::nullopt;
-    for (; fractionDigits < 4; ++fractionDigits)
-        amount *= 10;
-    return amount;
+    static constexpr std::uint64_t kScale[5] = {10000, 1000, 100, 10, 1};
+    return static_cast<std::int64_t>(amount * kScale[fractionDigits]);
 }
 
 // Digit arithmetic on the text: the amount in ten-thousandths is the digit run

@@ -1,12 +1,9 @@
 #include "extract/import_file.h"
 
-#include "checks/ascii.h"
+#include "extract/comma_text.h"
 #include "schema/schema.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace ov {
 
@@ -19,71 +16,6 @@ bool IsFolderSeparator(char c)
 #else
     return c == '/';
 #endif
-}
-
-// Characters that make a value go between double quotes: codes 0 to 32, the
-// double quote and the comma.
-constexpr auto kQuoteTriggers = [] {
-    std::array<bool, 256> t{};
-    for (std::size_t c = 0; c < t.size(); ++c)
-        t[c] = IsControlOrBlank(static_cast<char>(c));
-    t['"'] = true;
-    t[','] = true;
-    return t;
-}();
-
-// True when some byte of the word is below `n` (n at most 128).
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-inline std::uint64_t HasByteBelow(std::uint64_t x, std::uint64_t n)
-{
-    return (x - kOnes * n) & ~x & (kOnes * 0x80);
-}
-
-// Non-zero when some byte of the word makes a value go between double quotes:
-// a character of code 0 to 32, a double quote or a comma; high characters
-// never count.
-inline std::uint64_t QuoteTriggersIn(std::uint64_t x)
-{
-    return HasByteBelow(x, 33) | HasByteBelow(x ^ (kOnes * '"'), 1) | HasByteBelow(x ^ (kOnes * ','), 1);
-}
-
-std::uint64_t LoadWord(const char* p)
-{
-    std::uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-void StoreWord(char* p, std::uint64_t x)
-{
-    std::memcpy(p, &x, sizeof x);
-}
-
-// Copies `value` to `out` and tells whether it needs quotes. Values are
-// short, so it goes without a library call: a short one byte by byte, a longer
-// one by words, the last word overlapping the one before, so that nothing
-// outside the value is read and nothing past out + its size is written.
-inline bool CopyTestingQuotes(char* out, std::string_view value)
-{
-    const char* p = value.data();
-    const std::size_t n = value.size();
-    if (n < 8) {
-        bool quote = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = p[i];
-            quote |= kQuoteTriggers[static_cast<unsigned char>(p[i])];
-        }
-        return quote;
-    }
-    std::uint64_t triggers = 0;
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-        const auto x = LoadWord(p + i);
-        StoreWord(out + i, x);
-        triggers |= QuoteTriggersIn(x);
-    }
-    const auto last = LoadWord(p + n - 8);
-    StoreWord(out + n - 8, last);
-    return (triggers | QuoteTriggersIn(last)) != 0;
 }
 
 } // namespace
@@ -125,18 +57,7 @@ char* WriteCommaTextOf(char* out, const Values& values)
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i != 0)
             *out++ = ',';
-        const std::string_view v = values[i];
-        if (!CopyTestingQuotes(out, v)) {
-            out += v.size();
-            continue;
-        }
-        *out++ = '"';
-        for (const char c : v) {
-            if (c == '"')
-                *out++ = '"';
-            *out++ = c;
-        }
-        *out++ = '"';
+        out = WriteCommaValue(out, values[i]);
     }
     return out;
 }

@@ -14,7 +14,7 @@ void RecordBatch::Reserve(std::size_t n)
 {
     if (n <= capacity)
         return;
-    GrowRawBytes(bytes, n);
+    GrowRawBytes(bytes, n + 64); // readable behind the lines, for RecordBuilder::SetReadableSpan
     capacity = n;
 }
 
@@ -111,6 +111,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
         valueWarnings[j] = warnings && CodeMayWarn(builder.TypeCode(j));
     std::uint64_t record = batch.firstRecord;
     std::uint64_t lineNumber = batch.firstLine;
+    builder.SetReadableSpan(batch.bytes.get(), batch.bytes.get() + batch.used);
     // A record at a time: the batch holds whole records, except perhaps the
     // last of the block, which ends where the bytes end.
     while (!lines.AtEnd()) {

@@ -1,10 +1,16 @@
 #include "extract/record_builder.h"
 
 #include "checks/ascii.h"
+#include "extract/comma_text.h"
 #include "extract/extract_format.h"
 #include "extract/import_file.h"
 
 #include <algorithm>
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ov {
 
@@ -15,15 +21,159 @@ bool IsNineDigitsOrEmpty(const std::string& value)
     return value.empty() || (value.size() == 9 && IsAllDigits(value));
 }
 
+// The words the rules write, one after another, with the comma text's padding
+// behind the last.
+alignas(16) constexpr char kWordBytes[16 + kCommaValuePadding] = "XN/AEINSSN0";
+constexpr std::string_view kWordX(kWordBytes, 1);
+constexpr std::string_view kWordNA(kWordBytes + 1, 3);
+constexpr std::string_view kWordEIN(kWordBytes + 4, 3);
+constexpr std::string_view kWordSSN(kWordBytes + 7, 3);
+constexpr std::string_view kWordZero(kWordBytes + 10, 1);
+constexpr std::string_view kWordEmpty(kWordBytes + 11, 0);
+
+// The padded word for a TIN type NormalizeTin sets ("N/A", "EIN", "SSN").
+std::string_view TinTypeWord(std::string_view type)
+{
+    if (type == kWordEIN)
+        return kWordEIN;
+    if (type == kWordSSN)
+        return kWordSSN;
+    return kWordNA;
+}
+
+// What NormalizeIndicator makes of the words it knows, "X" or empty: both
+// accepted; nothing for any other value.
+const std::string_view* IndicatorWord(std::string_view v)
+{
+    switch (v.size()) {
+    case 0:
+        return &kWordEmpty;
+    case 1:
+        switch (ToUpperAscii(v[0])) {
+        case 'X': case '1': case 'Y': case 'T':
+            return &kWordX;
+        case '0': case 'N': case 'F':
+            return &kWordEmpty;
+        default:
+            return nullptr;
+        }
+    case 2:
+        return EqualsIgnoringCase(v, "NO") ? &kWordEmpty : nullptr;
+    case 3:
+        return EqualsIgnoringCase(v, "YES") ? &kWordX : nullptr;
+    case 4:
+        if (EqualsIgnoringCase(v, "TRUE"))
+            return &kWordX;
+        return EqualsIgnoringCase(v, "NULL") ? &kWordEmpty : nullptr;
+    case 5:
+        return EqualsIgnoringCase(v, "FALSE") ? &kWordEmpty : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+#ifdef __SSE2__
+// What one 16-byte load tells of an amount of at most 16 bytes (16 readable
+// bytes from its start): bit i stands for byte i, and only the amount's own
+// bytes are set.
+struct AmountBits {
+    unsigned bytes;      // the amount's bytes
+    unsigned digits;     // 0 to 9
+    unsigned separators; // the decimal separator
+    unsigned removed;    // what NormalizeCurrency removes: "$", "+", ",", for "c" also "-"
+    unsigned kept;       // digits, the separator and "-", unless removed
+};
+
+AmountBits AmountBitsOf16(const char* p, std::size_t size, char separator, bool unsignedAmount)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    const __m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('$')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('+')),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8(','))));
+    const __m128i separators = _mm_cmpeq_epi8(x, _mm_set1_epi8(separator));
+    const auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    AmountBits a;
+    a.bytes = (1u << size) - 1;
+    a.digits = bits(digit) & a.bytes;
+    a.separators = bits(separators) & a.bytes;
+    // Removal wins: a separator that is one of the removed characters goes too.
+    a.removed = (bits(sign) | (unsignedAmount ? bits(minus) : 0u)) & a.bytes;
+    a.kept = (a.digits | a.separators | bits(minus)) & a.bytes & ~a.removed;
+    return a;
+}
+
+// How many bits of a 16-bit mask are set, without a library call.
+unsigned BitCount16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+// ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
+// four digits, nothing else) on the kept bytes of an amount, taken in order:
+// what NormalizeCurrency leaves is read without loading it again.
+bool IsPlainAmountAfterRemoval(const AmountBits& a)
+{
+    const unsigned digits = a.kept & a.digits;
+    const unsigned others = a.kept & ~a.digits;
+    const unsigned count = BitCount16(digits);
+    if (others == 0)
+        return count >= 1 && count <= 14;
+    // One other byte, the separator, with 1 to 14 digits before it and up to four behind.
+    if ((others & (others - 1)) != 0 || (others & a.separators) == 0)
+        return false;
+    const unsigned before = BitCount16(digits & (others - 1));
+    return before >= 1 && before <= 14 && count - before <= 4;
+}
+
+// Copies the bytes of p not marked in `removed` to `slot` (room for 32
+// bytes), a block per run between removed bytes; returns how many.
+std::size_t CopyUnremovedOf16(const char* p, std::size_t size, unsigned removed, char* slot)
+{
+    std::size_t start = 0;
+    std::size_t n = 0;
+    for (unsigned r = removed; r != 0; r &= r - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + n),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start)));
+        n += at - start;
+        start = at + 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + n),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start)));
+    return n + size - start;
+}
+#endif
+
 } // namespace
 
 RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string_view keyFlags,
-                             const RegionalSettings& regional, int currentYear)
-    : regional_(regional), currentYear_(currentYear), values_(fields.size()),
-      rewritten_(fields.size())
+                             const RegionalSettings& regional, int currentYear, Reading reading)
+    : regional_(regional), currentYear_(currentYear), reading_(reading), fast_(reading == Reading::Fast),
+      values_(fields.size()), rewritten_(fields.size()), slots_(new char[fields.size() * kSlotSize + 1]())
 {
+    static_assert(kSlotSize - kSlotText >= kCommaValuePadding);
+    const char separator = regional.decimalSeparator;
     const std::string_view removedFromAmounts = "$+,-";
-    plainAmountsKept_ = removedFromAmounts.find(regional.decimalSeparator) == std::string_view::npos;
+    plainAmountsKept_ = removedFromAmounts.find(separator) == std::string_view::npos;
+    // A blank separator could leave a blank amount (made "0"); behind an
+    // exponent letter a "-" is kept.
+    commonAmountsRead_ = !IsControlOrBlank(separator) && separator != 'E' && separator != 'e';
+    for (std::size_t c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        AmountChar kind = AmountChar::Unusual;
+        if (IsAsciiDigit(ch) || ch == separator || ch == '-')
+            kind = AmountChar::Kept;
+        if (ch == '$' || ch == '+' || ch == ',')
+            kind = AmountChar::Removed;
+        signedAmountChars_[c] = kind;
+        unsignedAmountChars_[c] = ch == '-' ? AmountChar::Removed : kind;
+    }
     // A flag other than "1" means the field is not supplied.
     for (std::size_t i = 0; i < keyFlags.size() && i < fields.size(); ++i) {
         if (keyFlags[i] != kSuppliedFlag)
@@ -31,19 +181,29 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         const TypeCodeInfo* info = FindTypeCode(d.typeCode);
         // An event code is kept as supplied, like "o".
-        const bool kept = info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
-        supplied_.push_back({i, d.typeCode, d.label, info, kept});
+        const bool kept =
+            fast_ && info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
+        const bool amount = fast_ && info && info->rule == TypeRule::Currency;
+        supplied_.push_back({i, d.typeCode, d.label, info, kept, amount});
     }
     std::vector<bool> overwritten(fields.size(), false);
     for (const Field& f : supplied_)
         overwritten[f.position] = f.info != nullptr;
+    std::vector<std::size_t> defaultStarts;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const char code = fields[i].empty() ? '\0' : fields[i][0];
-        defaults_.push_back(TypeDefault(code));
+        defaultStarts.push_back(defaultTexts_.size());
+        defaultTexts_ += TypeDefault(code);
         if (code == 'T')
             tinTypeIndex_ = static_cast<std::int32_t>(i);
         if (!overwritten[i])
             reset_.push_back(i);
+    }
+    defaultTexts_.append(kCommaValuePadding, '\0');
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t end =
+            i + 1 < fields.size() ? defaultStarts[i + 1] : defaultTexts_.size() - kCommaValuePadding;
+        defaults_.emplace_back(defaultTexts_.data() + defaultStarts[i], end - defaultStarts[i]);
     }
 }
 
@@ -67,26 +227,128 @@ const std::vector<std::string>& RecordBuilder::RecordValues() const
     return copies_;
 }
 
+bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted)
+{
+    std::string_view& stored = values_[field.position];
+    const char separator = regional_.decimalSeparator;
+    const std::size_t size = trimmed.size();
+    // "$12,345.67", "123.45", "+123", "-12.50": digits, the separator and
+    // signs only, so that no exponent keeps a "-" and no blank is left.
+#ifdef __SSE2__
+    // One load gives every test: the shape, what goes and what is plain. The
+    // amount is copied to the slot whatever was removed, so that no branch
+    // depends on which of the common shapes it has.
+    if (commonAmountsRead_ && padded_ && size <= 16) {
+        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, field.code == 'c');
+        if ((a.kept | a.removed) != a.bytes)
+            return false;
+        char* slot = Slot(field.position);
+        const std::size_t n = CopyUnremovedOf16(trimmed.data(), size, a.removed, slot);
+        // Nothing left is made "0".
+        stored = n == 0 ? kWordZero : std::string_view(slot, n);
+        accepted = n == 0 || IsPlainAmountAfterRemoval(a) || ReadCurrency(stored, regional_).has_value();
+        return true;
+    }
+#endif
+    if (commonAmountsRead_ && size == 0) {
+        stored = kWordZero; // what NormalizeCurrency makes of nothing
+        accepted = true;
+        return true;
+    }
+    // A plain amount, in which the currency rule finds nothing to remove
+    // unless the separator is one of the removed characters, is kept as it is.
+    if (plainAmountsKept_ && ReadPlainAmount(trimmed, separator)) {
+        stored = trimmed;
+        accepted = true;
+        return true;
+    }
+    if (!commonAmountsRead_ || size > kSlotText)
+        return false;
+    // Every character is copied and only the kept ones advance, without a branch.
+    const AmountChar* kinds = field.code == 'c' ? unsignedAmountChars_ : signedAmountChars_;
+    char* slot = Slot(field.position);
+    std::size_t n = 0;
+    bool unusual = false;
+    for (const char c : trimmed) {
+        const AmountChar kind = kinds[static_cast<unsigned char>(c)];
+        slot[n] = c;
+        n += kind == AmountChar::Kept;
+        unusual |= kind == AmountChar::Unusual;
+    }
+    if (unusual)
+        return false;
+    if (n == 0) {
+        stored = kWordZero;
+        accepted = true;
+        return true;
+    }
+    stored = std::string_view(slot, n);
+    accepted = ReadCurrency(stored, regional_).has_value();
+    return true;
+}
+
 bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLine)
 {
     if (!field.info)
         return true; // a code without a rule keeps its default
-    const std::string_view trimmed = Trimmed(valueLine);
+    const std::string_view trimmed = fast_ ? Trimmed(valueLine) : TrimControls(valueLine);
     std::string_view& stored = values_[field.position];
-    // Values these rules would keep as they are, and accept, need no copy: an
-    // upper-case "O" value, and a plain amount, in which the currency rule finds
-    // nothing to remove unless the separator is one of the removed characters.
-    if ((field.info->rule == TypeRule::UpperCase && std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower))
-        || (field.info->rule == TypeRule::Currency && plainAmountsKept_
-            && ReadPlainAmount(trimmed, regional_.decimalSeparator))) {
-        stored = trimmed;
-        return true;
+    if (fast_) {
+        // The common values, stored as their rule would store them, without
+        // a std::string: kept as they are, a word, or written into the slot.
+        switch (field.info->rule) {
+        case TypeRule::UpperCase:
+            if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
+                stored = trimmed;
+                return true;
+            }
+            break;
+        case TypeRule::Indicator:
+            if (const std::string_view* word = IndicatorWord(trimmed)) {
+                stored = *word;
+                return true;
+            }
+            break;
+        case TypeRule::Ssn:
+            if (trimmed.empty() || trimmed.size() == 9) {
+                stored = trimmed;
+                return IsAllDigits(trimmed);
+            }
+            if (trimmed.size() == 11 && !IsAsciiDigit(trimmed[3]) && !IsAsciiDigit(trimmed[6])) {
+                char* slot = Slot(field.position);
+                std::copy_n(trimmed.data(), 3, slot);
+                std::copy_n(trimmed.data() + 4, 2, slot + 3);
+                std::copy_n(trimmed.data() + 7, 4, slot + 5);
+                stored = std::string_view(slot, 9);
+                return IsAllDigits(stored);
+            }
+            break;
+        case TypeRule::DeliveryPoint:
+            // Two digits are their own zero-padded form.
+            if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
+                stored = trimmed;
+                return true;
+            }
+            if (trimmed.size() == 1 && IsAsciiDigit(trimmed[0])) {
+                char* slot = Slot(field.position);
+                slot[0] = '0';
+                slot[1] = trimmed[0];
+                stored = std::string_view(slot, 2);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
     }
-    // The other rules rewrite the value in the field's own text.
+    // The other values are rewritten in the field's own text, padded behind
+    // for the comma text.
     std::string& v = rewritten_[field.position];
     v.assign(trimmed);
     const bool accepted = Rewrite(field, v);
-    stored = v;
+    const std::size_t n = v.size();
+    v.append(kCommaValuePadding, '\0');
+    stored = std::string_view(v.data(), n);
     return accepted;
 }
 
@@ -121,11 +383,8 @@ bool RecordBuilder::Rewrite(const Field& field, std::string& v)
         NormalizeTin(v, tinType_);
         if (!IsNineDigitsOrEmpty(v))
             return false;
-        if (!tinType_.empty() && tinTypeIndex_ != -1) {
-            const auto t = static_cast<std::size_t>(tinTypeIndex_);
-            rewritten_[t] = tinType_;
-            values_[t] = rewritten_[t];
-        }
+        if (!tinType_.empty() && tinTypeIndex_ != -1)
+            values_[static_cast<std::size_t>(tinTypeIndex_)] = TinTypeWord(tinType_);
         return true;
     case TypeRule::RequiredYear:
         NormalizeYear(v);
@@ -163,10 +422,39 @@ std::string_view RecordBuilder::ImportLine()
 
 void RecordBuilder::AppendImportLine(ByteBuffer& out) const
 {
-    char* end = WriteCommaText(out.Reserve(CommaTextBound(values_) + 2), values_);
-    *end++ = '\r';
-    *end++ = '\n';
-    out.Commit(end);
+    if (!padded_) {
+        char* end = WriteCommaText(out.Reserve(CommaTextBound(values_) + 2), values_);
+        *end++ = '\r';
+        *end++ = '\n';
+        out.Commit(end);
+        return;
+    }
+    // The room is checked value by value rather than summed over the record
+    // first; a grown buffer keeps what was written but not yet committed.
+    constexpr std::size_t kLineRoom = 4096;
+    std::size_t room = kLineRoom;
+    char* base = out.Reserve(room);
+    char* o = base;
+    // Held in locals: the stores through `o` could otherwise alias them.
+    const std::string_view* const values = values_.data();
+    const std::size_t count = values_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view v = values[i];
+        const std::size_t need = 2 * v.size() + 3 + kCommaValuePadding;
+        if (static_cast<std::size_t>(base + room - o) < need) {
+            const auto written = static_cast<std::size_t>(o - base);
+            room = 2 * (written + need);
+            base = out.Reserve(room);
+            o = base + written;
+        }
+        // The first value overwrites the comma.
+        *o = ',';
+        o += i != 0;
+        o = WritePaddedCommaValue(o, v);
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+    out.Commit(o);
 }
 
 } // namespace ov

@@ -8,19 +8,39 @@
 #include "extract/byte_buffer.h"
 #include "schema/schema.h"
 
+#include <cassert>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ov {
 
+// How a RecordBuilder reads values. Fast takes shortcuts for the common
+// shapes of values (kept without a copy, amounts and indicators read without
+// a std::string, the comma text copied in blocks); Plain applies each field's
+// rule to a copy of every value and writes the comma text without reading
+// past a value, the reference the shortcuts must match byte for byte.
+enum class Reading { Fast, Plain };
+
 class RecordBuilder {
 public:
     // `fields` are the form's descriptors, `keyFlags` one flag per field ("1"
-    // = supplied). Both must outlive the builder. Never fails.
+    // = supplied). Both must outlive the builder. Throws std::bad_alloc only.
     RecordBuilder(const std::vector<std::string>& fields, std::string_view keyFlags,
-                  const RegionalSettings& regional, int currentYear);
+                  const RegionalSettings& regional, int currentYear, Reading reading = Reading::Fast);
+
+    // Promises that the value lines handed to StoreValue from now on lie in
+    // [begin, end) and that every byte of [begin, end + 64) may be read; the
+    // Fast reading then copies values into the comma text in whole blocks.
+    // Without it values are read byte by byte. Never fails.
+    void SetReadableSpan(const char* begin, const char* end)
+    {
+        spanBegin_ = begin;
+        spanEnd_ = end;
+        padded_ = reading_ == Reading::Fast;
+    }
 
     // Number of supplied fields (the fields per record).
     std::size_t SuppliedCount() const { return supplied_.size(); }
@@ -37,11 +57,18 @@ public:
     // the record's values or import line have been taken.
     [[nodiscard]] bool StoreValue(std::size_t j, std::string_view valueLine)
     {
+        assert(!padded_ || (valueLine.data() >= spanBegin_ && valueLine.data() + valueLine.size() <= spanEnd_));
         // Most values are kept as supplied: stored here, without a call.
         const Field& field = supplied_[j];
         if (field.keptAsSupplied) {
             values_[field.position] = Trimmed(valueLine);
             return true;
+        }
+        // Amounts are the next most common.
+        if (field.commonAmount) {
+            bool accepted = false;
+            if (StoreCommonAmount(field, Trimmed(valueLine), accepted))
+                return accepted;
         }
         return StoreOtherValue(field, valueLine);
     }
@@ -60,7 +87,8 @@ public:
     std::int32_t TinTypeIndex() const { return tinTypeIndex_; }
     // The comma text of the record; valid until the next call.
     std::string_view ImportLine();
-    // Appends the comma text of the record and CR LF to `out`.
+    // Appends the comma text of the record and CR LF to `out`. Throws
+    // std::bad_alloc only.
     void AppendImportLine(ByteBuffer& out) const;
 
     // The value line without leading and trailing characters of codes 0 to
@@ -78,28 +106,60 @@ private:
         char code;
         std::string_view label;
         const TypeCodeInfo* info; // nullptr for a code without a rule
-        bool keptAsSupplied;      // stored trimmed and unchanged
+        bool keptAsSupplied;      // stored trimmed and unchanged (Fast only)
+        bool commonAmount;        // "C" or "c", tried by StoreCommonAmount first (Fast only)
     };
+
+    // What a character of an amount becomes in the Fast reading.
+    enum class AmountChar : unsigned char { Kept, Removed, Unusual };
 
     // StoreValue for a field whose value is not simply kept.
     [[nodiscard]] bool StoreOtherValue(const Field& field, std::string_view valueLine);
+    // The Fast reading of an amount of the common shapes: stores what
+    // NormalizeCurrency makes of `trimmed` and sets `accepted` as
+    // ReadCurrency would; false, storing nothing, for any other value.
+    [[nodiscard]] bool StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted);
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.
     [[nodiscard]] bool Rewrite(const Field& field, std::string& v);
+    // The field's slot: room for kSlotText bytes and the comma text's padding.
+    char* Slot(std::size_t position) { return slots_.get() + position * kSlotSize; }
+
+    static constexpr std::size_t kSlotText = 32;
+    static constexpr std::size_t kSlotSize = kSlotText + 32;
 
     RegionalSettings regional_;
     int currentYear_;
+    Reading reading_;
+    // The Fast reading's shortcuts are taken.
+    bool fast_ = false;
+    // Every value stored lies in memory readable 32 bytes behind its end: a
+    // value line in the readable span, or a text of the builder (a default,
+    // a word, a slot, a rewritten value), all of them padded.
+    bool padded_ = false;
+    const char* spanBegin_ = nullptr;
+    const char* spanEnd_ = nullptr;
     // The decimal separator is none of the characters NormalizeCurrency
     // removes: plain amounts are kept as they are.
     bool plainAmountsKept_ = false;
+    // The decimal separator lets StoreCommonAmount read amounts: it is no
+    // blank and no exponent letter.
+    bool commonAmountsRead_ = false;
+    // Per character code, for "C" and for "c" (which also removes "-").
+    AmountChar signedAmountChars_[256] = {};
+    AmountChar unsignedAmountChars_[256] = {};
     std::vector<Field> supplied_;
     // Fields that PrepareRecord must reset: the rest are supplied and always
     // overwritten by StoreValue before the record is used.
     std::vector<std::size_t> reset_;
+    // The defaults, one after another and padded, and views of them.
+    std::string defaultTexts_;
     std::vector<std::string_view> defaults_;
-    // The record's values: a default, a value line as supplied (trimmed), or
-    // the field's rewritten value in rewritten_.
+    // The record's values: a default, a value line as supplied (trimmed), a
+    // word the rules write, or the field's rewritten value in its slot or in
+    // rewritten_ (followed by padding).
     std::vector<std::string_view> values_;
     std::vector<std::string> rewritten_;
+    std::unique_ptr<char[]> slots_;
     mutable std::vector<std::string> copies_; // for RecordValues
     std::int32_t tinTypeIndex_ = -1;
     std::string tinType_;

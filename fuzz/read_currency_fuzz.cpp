@@ -3,8 +3,9 @@
 // read must agree with ReadDecimal within rounding, read the same when written
 // back as digits with four decimals or in ten-thousandths with an exponent,
 // and turn into its negative behind a minus sign. The plain-amount fast path
-// must agree with the full grammar wherever it reads, and the currency rules
-// must keep what it reads as it stands.
+// must agree with the full grammar wherever it reads, and with a reading of
+// its grammar character by character everywhere, and the currency rules must
+// keep what it reads as it stands.
 #include "checks/value_checks.h"
 #include "fuzz/fuzz_util.h"
 
@@ -35,6 +36,34 @@ std::string WithFourDecimals(std::int64_t amount, char separator)
     return text;
 }
 
+// ReadPlainAmount's grammar read one character at a time: 1 to 14 digits,
+// perhaps the separator and up to four digits, nothing else.
+std::optional<std::int64_t> PlainAmountByCharacters(std::string_view text, char separator)
+{
+    std::size_t i = 0;
+    std::int64_t amount = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (i == 14)
+            return std::nullopt;
+        amount = amount * 10 + (text[i++] - '0');
+    }
+    if (i == 0)
+        return std::nullopt;
+    int fractionDigits = 0;
+    if (i < text.size() && text[i] == separator) {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fractionDigits) {
+            if (fractionDigits == 4)
+                return std::nullopt;
+            amount = amount * 10 + (text[i] - '0');
+        }
+    }
+    if (i != text.size())
+        return std::nullopt;
+    for (; fractionDigits < 4; ++fractionDigits)
+        amount *= 10;
+    return amount;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -45,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = ov::fuzz::AsText(data + 1, size - 1);
     const auto amount = ov::ReadCurrency(text, settings);
     const auto number = ov::ReadDecimal(text, settings);
+    const auto byCharacters = PlainAmountByCharacters(text, settings.decimalSeparator);
+    Require(ov::ReadPlainAmount(text, settings.decimalSeparator) == byCharacters,
+            "the plain-amount reading follows its grammar", text,
+            "plain " + Show(ov::ReadPlainAmount(text, settings.decimalSeparator)) + ", by characters "
+                + Show(byCharacters));
     if (const auto plain = ov::ReadPlainAmount(text, settings.decimalSeparator)) {
         Require(plain == amount, "the plain-amount reading agrees with ReadCurrency", text,
                 "plain " + Show(plain) + ", amount " + Show(amount));

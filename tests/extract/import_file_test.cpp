@@ -1,12 +1,126 @@
+#include "extract/comma_text.h"
 #include "extract/extract_messages.h"
 #include "extract/import_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The comma text of one value as its definition states it.
+std::string ExpectedCommaValue(std::string_view v)
+{
+    const bool quoted = std::any_of(v.begin(), v.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 32 || c == '"' || c == ',';
+    });
+    if (!quoted)
+        return std::string(v);
+    std::string out = "\"";
+    for (const char c : v) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Shown(std::string_view v)
+{
+    std::string out;
+    for (const char c : v) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u >= 33 && u < 127 ? std::string(1, c) : "\\x" + std::to_string(u);
+    }
+    return out;
+}
+
+using CommaValueWriter = char* (*)(char*, std::string_view);
+
+struct WriterCase {
+    const char* name;
+    CommaValueWriter write;
+    bool padded; // reads and writes past the value
+};
+
+const WriterCase kCommaValueWriters[] = {
+    {"WriteCommaValue", ov::WriteCommaValue, false},
+    {"WritePaddedCommaValue", ov::WritePaddedCommaValue, true},
+    {"padded by words", ov::comma_text::WritePaddedCommaValueWords, true},
+#ifdef __SSE2__
+    {"padded by SSE2", ov::comma_text::WritePaddedCommaValueSse2, true},
+#endif
+};
+
+// A value alone in memory: exactly its bytes for a writer that must not read
+// past them (so the sanitizer build catches it), else followed by the padding
+// filled with `behind`; and an output area whose bytes past the room the
+// writer may use are checked to be untouched.
+class CommaValueFixture {
+public:
+    CommaValueFixture(std::string_view value, bool padded, char behind)
+        : size_(value.size()), padding_(padded ? ov::kCommaValuePadding : 0),
+          in_(std::make_unique<char[]>(size_ + padding_)),
+          out_(std::make_unique<char[]>(Room() + kGuard))
+    {
+        std::copy(value.begin(), value.end(), in_.get());
+        std::fill_n(in_.get() + size_, padding_, behind);
+        std::fill_n(out_.get(), Room() + kGuard, '#');
+    }
+    std::string Write(CommaValueWriter write)
+    {
+        const char* end = write(out_.get(), std::string_view(in_.get(), size_));
+        return std::string(out_.get(), static_cast<std::size_t>(end - out_.get()));
+    }
+    bool GuardUntouched() const
+    {
+        return std::all_of(out_.get() + Room(), out_.get() + Room() + kGuard, [](char c) { return c == '#'; });
+    }
+
+private:
+    static constexpr std::size_t kGuard = 16;
+    std::size_t Room() const { return 2 * size_ + 2 + padding_; }
+    std::size_t size_;
+    std::size_t padding_;
+    std::unique_ptr<char[]> in_;
+    std::unique_ptr<char[]> out_;
+};
+
+// Lengths 0 to 40 cross the 8-, 16- and 32-byte blocks; each quote trigger
+// (and each character beside the triggers) at every position, with high
+// characters, never quoted, in between; behind the value padding that would
+// quote it, or not, if it were read as part of it.
+TEST(ImportFile, EachWayOfWritingAValueGivesItsCommaText)
+{
+    const char marks[] = {'\0', '\x1f', ' ', '"', ',', '!', '#', '\x7f', '\x80', '\xA0', '\xFF'};
+    for (const WriterCase& w : kCommaValueWriters) {
+        for (std::size_t n = 0; n <= 40; ++n) {
+            std::string base;
+            for (std::size_t i = 0; i < n; ++i)
+                base += i % 5 == 4 ? '\xE9' : static_cast<char>('A' + i % 26);
+            std::vector<std::string> values{base};
+            for (std::size_t at = 0; at < n; ++at)
+                for (const char mark : marks) {
+                    std::string v = base;
+                    v[at] = mark;
+                    values.push_back(v);
+                }
+            if (n >= 2)
+                values.push_back('"' + base.substr(2) + '"');
+            for (const std::string& v : values)
+                for (const char behind : {'"', 'A', '\0'}) {
+                    SCOPED_TRACE(std::string(w.name) + ": \"" + Shown(v) + "\" with \"" + Shown({&behind, 1})
+                                 + "\" behind");
+                    CommaValueFixture fixture(v, w.padded, behind);
+                    ASSERT_EQ(fixture.Write(w.write), ExpectedCommaValue(v));
+                    ASSERT_TRUE(fixture.GuardUntouched());
+                }
+        }
+    }
+}
 
 TEST(ImportFile, CommaTextQuotesOnlyWhatNeedsIt)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +12,76 @@ namespace {
 const ov::RegionalSettings kSettings{};
 constexpr int kYear = 2022;
 
+// Value lines one after another in one buffer, as a batch holds them, with
+// the 64 readable bytes behind that RecordBuilder::SetReadableSpan asks for,
+// filled with characters that would quote a value read past its end.
+class ReadableSpan {
+public:
+    explicit ReadableSpan(const std::vector<std::string>& lines)
+    {
+        std::size_t size = 0;
+        for (const std::string& line : lines)
+            size += line.size() + 1;
+        bytes_ = std::make_unique<char[]>(size + 64);
+        char* p = bytes_.get();
+        for (const std::string& line : lines) {
+            lines_.emplace_back(p, line.size());
+            p = std::copy(line.begin(), line.end(), p);
+            *p++ = '\n';
+        }
+        end_ = p;
+        std::fill_n(p, 64, '"');
+    }
+    std::string_view Line(std::size_t i) const { return lines_[i]; }
+    void GiveTo(ov::RecordBuilder& builder) const { builder.SetReadableSpan(bytes_.get(), end_); }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    const char* end_ = nullptr;
+    std::vector<std::string_view> lines_;
+};
+
+// The ways a builder reads: Fast with its values in a readable span, Fast
+// without one, and Plain.
+enum class Way { FastInSpan, Fast, Plain };
+constexpr Way kWays[] = {Way::FastInSpan, Way::Fast, Way::Plain};
+
+const char* WayName(Way way)
+{
+    return way == Way::FastInSpan ? "Fast in a span" : way == Way::Fast ? "Fast" : "Plain";
+}
+
+// A builder of one way with the record's value lines.
+struct WayFixture {
+    WayFixture(Way way, const std::vector<std::string>& fields, std::string_view flags,
+               const std::vector<std::string>& valueLines, const ov::RegionalSettings& settings = kSettings)
+        : builder(fields, flags, settings, kYear, way == Way::Plain ? ov::Reading::Plain : ov::Reading::Fast),
+          span(valueLines), lines(valueLines), inSpan(way == Way::FastInSpan)
+    {
+        if (inSpan)
+            span.GiveTo(builder);
+    }
+    std::string_view Line(std::size_t i) const { return inSpan ? span.Line(i) : std::string_view(lines[i]); }
+    std::string ImportLine() const
+    {
+        ov::ByteBuffer out;
+        builder.AppendImportLine(out);
+        return std::string(out.View());
+    }
+
+    ov::RecordBuilder builder;
+    ReadableSpan span;
+    std::vector<std::string> lines;
+    bool inSpan;
+};
+
 struct RuleCase {
     const char* descriptor;
     std::string value;
     bool accepted;
     std::string stored;   // when accepted
     std::string fragment; // the field's message fragment when rejected
+    char separator = '.'; // the regional decimal separator
 };
 
 const RuleCase kRuleCases[] = {
@@ -71,20 +137,151 @@ const RuleCase kRuleCases[] = {
     {"gType of wager", "10", false, "", "to an invalid code "},
     {"gType of wager", "0", false, "", "to an invalid code "},
     {"gType of wager", "", false, "", "to an invalid code "},
+    // The common shapes the Fast reading takes without a std::string, and
+    // their neighbours that go the rule's way.
+    {"cWages", "$12,345.67", true, "12345.67", ""},
+    {"cWages", "+123", true, "123", ""},
+    {"cWages", "123", true, "123", ""},
+    {"cWages", "12345678901234.5678", true, "12345678901234.5678", ""},
+    {"cWages", "123456789012345", true, "123456789012345", ""}, // beyond a plain amount, by the full grammar
+    {"cWages", "1.23456", true, "1.23456", ""},
+    {"cWages", "$", true, "0", ""},
+    {"cWages", "$,+", true, "0", ""},
+    {"cWages", "-", true, "0", ""},
+    {"cWages", "1-2", true, "12", ""},
+    {"cWages", "$1,234,567,890,123.4567", true, "1234567890123.4567", ""},
+    {"cWages", "$000,000,000,000,000,001,234,567.89", true, "000000000000000001234567.89", ""},
+    {"cWages", "$1,234,567,890,123,456,789,012,345.6", false, "", "to an invalid currency value "},
+    {"cWages", "1.5e-2", true, "1.5e-2", ""},
+    {"cWages", "12 34", false, "", "to an invalid currency value "},
+    {"cWages", "1.2.3", false, "", "to an invalid currency value "},
+    {"cWages", ".", true, ".", ""},
+    {"CProfit", "-12.50", true, "-12.50", ""},
+    {"CProfit", "--1", false, "", "to an invalid currency value "},
+    {"CProfit", "1-", false, "", "to an invalid currency value "},
+    {"cWages", "1.234,56", false, "", "to an invalid currency value ", ','},
+    {"cWages", "1234,5", true, "12345", "", ','},
+    {"CProfit", "-1,5", true, "-15", "", ','},
+    {"cWages", "12.50", false, "", "to an invalid currency value ", ','},
+    {"cWages", "1250", true, "1250", "", ','},
+    {"cWages", "12-50", true, "1250", "", '-'},
+    {"CProfit", "12-50", true, "12-50", "", '-'},
+    {"cWages", "$1 5", true, "1 5", "", ' '},
+    {"cWages", "$ $", true, "0", "", ' '},
+    {"cWages", "1e5", true, "1e5", "", 'e'},
+    {"IStatutory employee", "TRUE", true, "X", ""},
+    {"IStatutory employee", "t", true, "X", ""},
+    {"IStatutory employee", "x", true, "X", ""},
+    {"IStatutory employee", "Yes", true, "X", ""},
+    {"IStatutory employee", "1", true, "X", ""},
+    {"IStatutory employee", "false", true, "", ""},
+    {"IStatutory employee", "NULL", true, "", ""},
+    {"IStatutory employee", "f", true, "", ""},
+    {"IStatutory employee", "0", true, "", ""},
+    {"IStatutory employee", "", true, "", ""},
+    {"IStatutory employee", "truee", false, "", "to an invalid indicator value "},
+    {"IStatutory employee", "ye", false, "", "to an invalid indicator value "},
+    {"nSocial security number", "123456789", true, "123456789", ""},
+    {"nSocial security number", "123 45 6789", true, "123456789", ""},
+    {"nSocial security number", "12345678a", false, "", "to an invalid SSN "},
+    {"nSocial security number", "123-45-678a", false, "", "to an invalid SSN "},
+    {"nSocial security number", "1234-5-6789", false, "", "to an invalid SSN "},
+    {"uUSPS Delivery Point", "07", true, "07", ""},
+    {"uUSPS Delivery Point", "00", true, "00", ""},
+    {"uUSPS Delivery Point", "+7", true, "07", ""},
+    {"uUSPS Delivery Point", "7a", false, "", "to an invalid USPS Delivery Point "},
+    {"OOrigin of Health Coverage Code", "AB", true, "AB", ""},
 };
 
+// Each way of reading applies the same rule; a rejected value is stored as
+// its rule left it, the same in every way.
 TEST(RecordBuilder, AppliesTheRuleOfEachTypeCode)
 {
     for (const RuleCase& c : kRuleCases) {
-        SCOPED_TRACE(std::string("field \"") + c.descriptor + "\", value \"" + c.value + "\"");
+        ov::RegionalSettings settings = kSettings;
+        settings.decimalSeparator = c.separator;
         const std::vector<std::string> fields{c.descriptor};
-        ov::RecordBuilder record(fields, "1", kSettings, kYear);
-        record.PrepareRecord();
-        EXPECT_EQ(record.StoreValue(0, c.value), c.accepted);
-        if (c.accepted)
-            EXPECT_EQ(record.RecordValues()[0], c.stored);
-        else
-            EXPECT_EQ(record.Fragment(0), c.fragment);
+        std::string plainStored;
+        for (const Way way : kWays) {
+            SCOPED_TRACE(std::string(WayName(way)) + ", field \"" + c.descriptor + "\", value \"" + c.value
+                         + "\", separator '" + c.separator + "'");
+            WayFixture f(way, fields, "1", {c.value}, settings);
+            f.builder.PrepareRecord();
+            EXPECT_EQ(f.builder.StoreValue(0, f.Line(0)), c.accepted);
+            if (c.accepted)
+                EXPECT_EQ(f.builder.RecordValues()[0], c.stored);
+            else
+                EXPECT_EQ(f.builder.Fragment(0), c.fragment);
+            if (way == Way::Plain)
+                plainStored = f.builder.StoredValue(0);
+            else
+                EXPECT_EQ(f.builder.StoredValue(0), f.builder.RecordValues()[0]);
+        }
+        for (const Way way : {Way::FastInSpan, Way::Fast}) {
+            SCOPED_TRACE(std::string(WayName(way)) + ", field \"" + c.descriptor + "\", value \"" + c.value
+                         + "\"");
+            WayFixture f(way, fields, "1", {c.value}, settings);
+            f.builder.PrepareRecord();
+            (void)f.builder.StoreValue(0, f.Line(0));
+            EXPECT_EQ(f.builder.StoredValue(0), plainStored);
+        }
+    }
+}
+
+// The import line is the same bytes whichever way the record was read: values
+// that need quotes or not, defaults, words the rules write, values longer than
+// a block and one longer than the room a line starts with.
+TEST(RecordBuilder, EveryWayWritesTheSameImportLine)
+{
+    const std::vector<std::string> fields{"$Name",  "cWages",   "IIndicator", "TTIN Type", "NTaxpayer id",
+                                          "nSSN",   "uUSPS",    "CProfit",    "DDate",     "$Street",
+                                          "#Shares", "wCount",  "$Empty"};
+    const std::string flags = "1111011111110";
+    const std::vector<std::vector<std::string>> records{
+        {"Van der Berg", "$12,345.67", "yes", "123-45-6789", "123456789", "7", "-12.50", "123121",
+         "200 \"The Towers\" Rd", "1,5", "12"},
+        {" M\xFCLLER ", "", "", "12-3456789", "123-45-6789", "", "", "02/29/2024", "SUITE 5, FLOOR 2", "", ""},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "+123", "N", "", "", "42", "1e3", "1/2/3", std::string(5000, 'x'),
+         "$1", "+7"},
+        {std::string(40, '"'), "123", "maybe", "1", "x", "00", "$-1", "", std::string(33, ','), "abc", "1.5"},
+    };
+    for (const auto& values : records) {
+        std::string expected;
+        for (const Way way : kWays) {
+            SCOPED_TRACE(std::string(WayName(way)) + ", record starting \"" + values[0] + "\"");
+            WayFixture f(way, fields, flags, values);
+            f.builder.PrepareRecord();
+            for (std::size_t j = 0; j < values.size(); ++j)
+                (void)f.builder.StoreValue(j, f.Line(j));
+            const std::string line = f.ImportLine();
+            EXPECT_EQ(line, std::string(f.builder.ImportLine()) + "\r\n");
+            if (way == Way::FastInSpan)
+                expected = line;
+            else
+                EXPECT_EQ(line, expected);
+        }
+    }
+}
+
+// Lines appended one after another keep the lines before them, also when the
+// buffer grows for a long value in the middle of a line.
+TEST(RecordBuilder, AppendedLinesFollowEachOther)
+{
+    const std::vector<std::string> fields{"$A", "$B", "cC"};
+    const std::vector<std::string> values{"short", std::string(10000, 'b'), "$1,000"};
+    std::string expected;
+    for (const Way way : kWays) {
+        SCOPED_TRACE(WayName(way));
+        WayFixture f(way, fields, "111", values);
+        ov::ByteBuffer out;
+        for (int r = 0; r < 3; ++r) {
+            f.builder.PrepareRecord();
+            for (std::size_t j = 0; j < values.size(); ++j)
+                ASSERT_TRUE(f.builder.StoreValue(j, f.Line(j)));
+            f.builder.AppendImportLine(out);
+        }
+        const std::string line = "short," + values[1] + ",1000\r\n";
+        EXPECT_EQ(out.View(), line + line + line);
     }
 }
 
