@@ -158,7 +158,7 @@ BatchPipeline::BatchPipeline(const BatchContext& context, unsigned workers, std:
     current_ = FreshBatch(batchBytes_);
     if (workers == 0) {
         inlineBuilder_ = std::make_unique<RecordBuilder>(*context.fields, context.keyFlags, context.regional,
-                                                         context.currentYear);
+                                                         context.currentYear, context.reading);
         return;
     }
     // A thread the system refuses leaves the work to those started, or to
@@ -169,7 +169,7 @@ BatchPipeline::BatchPipeline(const BatchContext& context, unsigned workers, std:
     } catch (const std::system_error&) {
         if (threads_.empty())
             inlineBuilder_ = std::make_unique<RecordBuilder>(*context.fields, context.keyFlags, context.regional,
-                                                             context.currentYear);
+                                                             context.currentYear, context.reading);
     }
 }
 
@@ -213,7 +213,7 @@ void BatchPipeline::Work()
     std::exception_ptr builderFailure;
     try {
         builder = std::make_unique<RecordBuilder>(*context_.fields, context_.keyFlags, context_.regional,
-                                                  context_.currentYear);
+                                                  context_.currentYear, context_.reading);
     } catch (...) {
         builderFailure = std::current_exception();
     }

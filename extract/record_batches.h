@@ -8,6 +8,7 @@
 #include "extract/extract_error.h"
 #include "extract/problem_report.h"
 #include "extract/raw_bytes.h"
+#include "extract/value_reading.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -57,6 +58,7 @@ struct BatchContext {
     bool stopAtFirstFault = true; // otherwise every rejected value is kept
     bool warnings = false;        // look for warnings on accepted values and records
     bool problemsOnly = false;    // rejected values as problems; no import lines
+    Reading reading = Reading::Fast;
 };
 
 // Verifies the whole records of `batch` with `builder`, filling its results.

@@ -6,6 +6,7 @@
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/byte_buffer.h"
+#include "extract/value_reading.h"
 #include "schema/schema.h"
 
 #include <cassert>
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace ov {
-
-// How a RecordBuilder reads values. Fast takes shortcuts for the common
-// shapes of values (kept without a copy, amounts and indicators read without
-// a std::string, the comma text copied in blocks); Plain applies each field's
-// rule to a copy of every value and writes the comma text without reading
-// past a value, the reference the shortcuts must match byte for byte.
-enum class Reading { Fast, Plain };
 
 class RecordBuilder {
 public:

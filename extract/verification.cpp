@@ -428,6 +428,7 @@ BatchContext DataBlockContext(const std::vector<std::string>& fields, std::strin
     context.regional = settings.regional;
     context.currentYear = settings.currentYear;
     context.extractFile = extractFile;
+    context.reading = settings.reading;
     return context;
 }
 

@@ -8,6 +8,7 @@
 #include "checks/value_checks.h"
 #include "extract/extract_error.h"
 #include "extract/line_reader.h"
+#include "extract/value_reading.h"
 #include "extract/problem_report.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct VerifySettings {
     // Threads that verify records besides the caller's: -1 one per processor
     // (none on a single processor), 0 none.
     int workerThreads = -1;
+    // Plain reads every value by the plainest reading of its rule, the
+    // reference the fast paths are compared with.
+    Reading reading = Reading::Fast;
 };
 
 // Receives each finished import line (comma text, no line end), in record order.

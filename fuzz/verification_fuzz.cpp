@@ -3,13 +3,14 @@
 // (bit 0: decimal comma; bits 1-2: date order; bit 3: date separator ".";
 // bits 4-5: chunk of 1, 7, 64 or 4096 bytes); the rest is the extract.
 //
-// Each input is verified three ways: in one piece on the caller's thread, in
-// small chunks on worker threads, and going on past bad values. All three must
-// agree, and the outcome must agree with a plain reading of the layout: a
-// successful run yields one import line per record, each with one value per
-// field of the form, each value within its type's rule. The problem report
-// must tell the same story in file order, and handing warnings on must not
-// change a run.
+// Each input is verified four ways: in one piece on the caller's thread by the
+// plain reading of every rule and again by the fast paths, in small chunks on
+// worker threads, and going on past bad values. All four must agree, and the
+// outcome must agree with a plain reading of the layout: a successful run
+// yields one import line per record, each with one value per field of the
+// form, each value within its type's rule. The problem report must tell the
+// same story in file order, by either reading, and handing warnings on must
+// not change a run.
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/extract_error.h"
@@ -68,6 +69,13 @@ std::vector<ov::Problem> Report(const std::string& text, const ov::VerifySetting
     }
     run.ReportDataBlockProblems(settings, list);
     return list.problems;
+}
+
+bool SameProblem(const ov::Problem& a, const ov::Problem& b)
+{
+    return a.kind == b.kind && a.fault == b.fault && a.line == b.line && a.record == b.record
+           && a.position == b.position && a.field == b.field && a.label == b.label && a.typeCode == b.typeCode
+           && a.value == b.value && a.message == b.message && a.explanation == b.explanation;
 }
 
 Outcome Verify(const std::string& text, const ov::VerifySettings& settings, std::size_t chunk,
@@ -298,8 +306,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     settings.workerThreads = 0;
-    // One chunk that holds the whole text: read in one piece, one batch.
-    const Outcome whole = Verify(text, settings, text.size() + 1);
+    // One chunk that holds the whole text: read in one piece, one batch, by
+    // the plain reading of every rule; the runs below take the fast paths.
+    ov::VerifySettings plain = settings;
+    plain.reading = ov::Reading::Plain;
+    const Outcome whole = Verify(text, plain, text.size() + 1);
+    Require(Verify(text, settings, text.size() + 1).SameAs(whole), "the fast paths give what the plain reading gives",
+            text, Describe(whole));
     if (!whole.ok) {
         Require(!whole.message.empty(), "every failure carries a message", text);
         Require(whole.message.find(std::string("EXTRACT = ") + kExtractName) != std::string::npos,
@@ -341,6 +354,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(warned.SameAs(whole), "handing warnings on changes nothing", text, Describe(warned));
 
     const std::vector<ov::Problem> problems = Report(text, threaded, chunk);
+    const std::vector<ov::Problem> plainProblems = Report(text, plain, chunk);
+    Require(std::equal(problems.begin(), problems.end(), plainProblems.begin(), plainProblems.end(), SameProblem),
+            "the fast paths report what the plain reading reports", text,
+            std::to_string(problems.size()) + " problems against " + std::to_string(plainProblems.size()));
     std::vector<std::string> errors;
     std::uint64_t lastLine = 0;
     for (const ov::Problem& p : problems) {
@@ -356,13 +373,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(errors.empty(), "a run that passes has no error in its report", text, Describe(whole));
         // ovdm convert prints the warnings a passing run handed on instead of
         // reading the extract again for its report.
-        const auto same = [](const ov::Problem& a, const ov::Problem& b) {
-            return a.kind == b.kind && a.fault == b.fault && a.line == b.line && a.record == b.record
-                   && a.position == b.position && a.field == b.field && a.label == b.label
-                   && a.typeCode == b.typeCode && a.value == b.value && a.message == b.message
-                   && a.explanation == b.explanation;
-        };
-        Require(std::equal(warnings.problems.begin(), warnings.problems.end(), problems.begin(), problems.end(), same),
+        Require(std::equal(warnings.problems.begin(), warnings.problems.end(), problems.begin(), problems.end(),
+                           SameProblem),
                 "a run that passes hands on exactly the problems of its report", text,
                 std::to_string(warnings.problems.size()) + " handed on against " + std::to_string(problems.size()));
     } else if (whole.fault == ov::ExtractFault::BadValue) {

@@ -31,11 +31,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 // The import file's bytes, or the message of the error that ended the run.
-std::string Convert(const std::string& path, std::size_t chunk, int workers, bool& failed)
+std::string Convert(const std::string& path, std::size_t chunk, int workers, ov::Reading reading, bool& failed)
 {
     ov::VerifySettings settings;
     settings.currentYear = 2022;
     settings.workerThreads = workers;
+    settings.reading = reading;
     ov::ImportLineList lines;
     failed = false;
     try {
@@ -71,15 +72,19 @@ TEST(GoldenExtracts, GiveTheirImportFileOrMessage)
         const std::string expected =
             expectFailure ? ReplaceAll(ReadBytes(messageFile), "{EXTRACT}", extract.string()) : ReadBytes(importFile);
 
-        // Whole pieces and tiny ones, on the caller's thread and on workers.
-        for (const auto& [chunk, workers] : {std::pair<std::size_t, int>{1 << 20, 0}, {1 << 20, 2}, {3, 0}, {5, 3}}) {
-            SCOPED_TRACE(extract.filename().string() + " read in pieces of " + std::to_string(chunk) + ", "
-                         + std::to_string(workers) + " workers");
-            bool failed = false;
-            const std::string got = Convert(extract.string(), chunk, workers, failed);
-            EXPECT_EQ(failed, expectFailure);
-            EXPECT_EQ(got, expected);
-        }
+        // Whole pieces and tiny ones, on the caller's thread and on workers,
+        // by the fast paths and by the plain reading of every rule.
+        for (const ov::Reading reading : {ov::Reading::Fast, ov::Reading::Plain})
+            for (const auto& [chunk, workers] :
+                 {std::pair<std::size_t, int>{1 << 20, 0}, {1 << 20, 2}, {3, 0}, {5, 3}}) {
+                SCOPED_TRACE(extract.filename().string() + " read in pieces of " + std::to_string(chunk) + ", "
+                             + std::to_string(workers) + " workers, "
+                             + (reading == ov::Reading::Fast ? "fast" : "plain") + " reading");
+                bool failed = false;
+                const std::string got = Convert(extract.string(), chunk, workers, reading, failed);
+                EXPECT_EQ(failed, expectFailure);
+                EXPECT_EQ(got, expected);
+            }
     }
 }
 
