@@ -2,6 +2,7 @@
 #include "platform/process_settings.h"
 #include "platform/safe_file.h"
 
+#include "support/test_files.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -95,17 +96,6 @@ TEST(SafeFile, AFolderInThePlaceOfTheFileFailsAtCommit)
     EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
 }
 
-// Distinct bytes, so that a piece lost, doubled or moved shows.
-std::string Bytes(std::size_t count, std::uint32_t seed)
-{
-    std::string bytes(count, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
-
 // Makes the writers created while it lives refuse direct writes as some file
 // systems do (see SetSafeFileDirectWriteRefusal).
 class DirectWriteRefusal {
@@ -170,7 +160,7 @@ TEST(SafeFile, TheFileHoldsExactlyTheBytesWrittenInPiecesOfAnySize)
             for (const Case& c : cases) {
                 SCOPED_TRACE(folder->path().string() + ", " + refusal.what + ": " + c.what);
                 const std::string path = *folder / "2021DM_nec.txt";
-                const std::string expected = Bytes(c.total, static_cast<std::uint32_t>(c.total));
+                const std::string expected = PseudoRandomBytes(c.total, static_cast<std::uint32_t>(c.total));
                 {
                     ov::SafeFileWriter writer(path, c.bufferSize);
                     for (std::size_t at = 0, i = 0; at < expected.size(); ++i) {
@@ -197,7 +187,7 @@ TEST(SafeFile, AWriterGivenUpMidWriteLeavesTheOldFile)
         const char* what;
         bool discard; // Discard first, else only the destructor
     } cases[] = {{"destroyed", false}, {"discarded, then destroyed", true}};
-    const std::string bytes = Bytes(std::size_t(1) << 20, 7);
+    const std::string bytes = PseudoRandomBytes(std::size_t(1) << 20, 7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestFolder folder;
@@ -224,7 +214,7 @@ TEST(SafeFile, NothingIsWrittenAfterCommit)
     TestFolder folder;
     const std::string path = folder / "2021DM_nec.txt";
     ov::SafeFileWriter writer(path, 4096);
-    writer.Write(Bytes(10000, 3));
+    writer.Write(PseudoRandomBytes(10000, 3));
     writer.Commit();
     try {
         writer.Write("late");
@@ -232,7 +222,7 @@ TEST(SafeFile, NothingIsWrittenAfterCommit)
     } catch (const ov::PlatformError& e) {
         EXPECT_EQ(e.fault(), ov::PlatformFault::StreamWrite);
     }
-    EXPECT_EQ(ReadFile(path), Bytes(10000, 3));
+    EXPECT_EQ(ReadFile(path), PseudoRandomBytes(10000, 3));
 }
 
 #ifdef _WIN32
@@ -284,42 +274,12 @@ TEST(SafeFile, AFileHeldOpenLongerGivesTheSystemsReasonAndStays)
 }
 #else
 // A full disk, made by a file size limit in a child process prepared as the
-// programs prepare theirs: the write fails with "Stream write error" instead
-// of ending the process, and the old file and the folder stay as they were.
-TEST(SafeFile, AFullDiskGivesStreamWriteErrorAndKeepsTheOldFile)
-{
-    TestFolder folder;
-    const std::string path = folder / "2021DM_nec.txt";
-    WriteFile(path, "old content\r\n");
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        ov::PrepareProcessForFileOutput();
-        rlimit limit{8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            ov::SafeFileWriter writer(path, 1024);
-            for (int i = 0; i < 100; ++i)
-                writer.Write(std::string(1000, 'x'));
-            writer.Commit();
-        } catch (const ov::PlatformError& e) {
-            _exit(e.fault() == ov::PlatformFault::StreamWrite && std::string(e.what()) == "Stream write error" ? 0 : 2);
-        }
-        _exit(1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(path), "old content\r\n");
-    EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
-}
-
-// A full disk met at every stage of writing: by the writer thread while the
-// caller goes on (raised by a later Write or by Commit), by the last partial
-// block at Commit, and inside a block, where the limit cuts a direct write
-// short and the file system refuses it. Every case gives StreamWrite once,
-// refuses later writes, and leaves the old file and nothing else.
+// programs prepare theirs, met at every stage of writing: by the writer thread
+// while the caller goes on (raised by a later Write or by Commit), by the last
+// partial block at Commit, and inside a block, where the limit cuts a direct
+// write short and the file system refuses it. Every case gives "Stream write
+// error" once instead of ending the process, refuses later writes, and leaves
+// the old file and nothing else.
 TEST(SafeFile, AFullDiskAtAnyStageGivesStreamWriteErrorAndKeepsTheOldFile)
 {
     constexpr std::size_t kMB = std::size_t(1) << 20;
@@ -329,6 +289,7 @@ TEST(SafeFile, AFullDiskAtAnyStageGivesStreamWriteErrorAndKeepsTheOldFile)
         std::size_t bufferSize, piece, total;
         int directWritesBeforeRefusal;
     } cases[] = {
+        {"with buffers of 1 KB", 8192, 1024, 1000, 100000, -1},
         {"inside the last partial block, found at Commit", 1000, 4 * kMB, 3000, 3000, -1},
         {"at a block's end, found by the writer thread", 8192, 4096, 1000, 100000, -1},
         {"inside a block: a direct write cut short", 8192 + 100, 8192, 1000, 100000, -1},

@@ -3,6 +3,7 @@
 // and a registry file that cannot be written or holds garbage. In every case
 // the user is told what failed, and what was there before is still there.
 #include "reliability_fixture.h"
+#include "support/test_files.h"
 
 #include "platform/registry_store.h"
 
@@ -238,17 +239,6 @@ TEST_F(Faults, AnExtractThatCannotBeReadIsReportedAndNothingIsWritten)
     EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }
 
-// Bytes of every value 0 to 255 in a fixed pseudo-random order.
-std::string Garbage(std::size_t size, std::uint32_t seed)
-{
-    std::string bytes(size, '\0');
-    for (char& c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<char>(seed >> 24);
-    }
-    return bytes;
-}
-
 TEST_F(Faults, AGarbledRegistryFileIsRewrittenWithoutLosingWhatItHeld)
 {
     const std::string keep = "[Keep]\nKept=1\n";
@@ -257,7 +247,7 @@ TEST_F(Faults, AGarbledRegistryFileIsRewrittenWithoutLosingWhatItHeld)
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"binary garbage between two sections", keep + Garbage(4096, 1) + "\n" + keepToo},
+        {"binary garbage between two sections", keep + PseudoRandomBytes(4096, 1) + "\n" + keepToo},
         {"NUL bytes only", std::string(1000, '\0')},
         {"an unterminated section header", keep + "[Import\\OV2021\nTextDirectory=/x/\n" + keepToo},
         {"CR line ends only", "[Keep]\rKept=1\r[Import\\OV2021]\rTextDirectory=/old/\r"},

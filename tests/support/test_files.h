@@ -1,6 +1,7 @@
 // Reading and writing whole test files, byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,4 +33,16 @@ inline std::vector<std::string> ReadLines(const std::string& path)
         lines.push_back(line);
     }
     return lines;
+}
+
+// Bytes of every value 0 to 255 in a fixed pseudo-random order, so that a
+// piece lost, doubled or moved shows.
+inline std::string PseudoRandomBytes(std::size_t count, std::uint32_t seed)
+{
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
 }
