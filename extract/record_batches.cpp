@@ -125,7 +125,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
                 AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
                 if (context.stopAtFirstFault)
                     return;
-            } else if (valueWarnings[j]) {
+            } else if (valueWarnings[j] && !builder.CannotWarn(j)) {
                 AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line);
             }
         }

@@ -82,6 +82,8 @@ struct AmountBits {
     unsigned separators; // the decimal separator
     unsigned removed;    // what NormalizeCurrency removes: "$", "+", ",", for "c" also "-"
     unsigned kept;       // digits, the separator and "-", unless removed
+    unsigned minus;      // "-"
+    unsigned commas;     // ","
 };
 
 AmountBits AmountBitsOf16(const char* p, std::size_t size, char separator, bool unsignedAmount)
@@ -102,6 +104,8 @@ AmountBits AmountBitsOf16(const char* p, std::size_t size, char separator, bool 
     // Removal wins: a separator that is one of the removed characters goes too.
     a.removed = (bits(sign) | (unsignedAmount ? bits(minus) : 0u)) & a.bytes;
     a.kept = (a.digits | a.separators | bits(minus)) & a.bytes & ~a.removed;
+    a.minus = bits(minus) & a.bytes;
+    a.commas = bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(','))) & a.bytes;
     return a;
 }
 
@@ -116,19 +120,20 @@ unsigned BitCount16(unsigned x)
 
 // ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
 // four digits, nothing else) on the kept bytes of an amount, taken in order:
-// what NormalizeCurrency leaves is read without loading it again.
-bool IsPlainAmountAfterRemoval(const AmountBits& a)
+// what NormalizeCurrency leaves is read without loading it again. Returns the
+// number of digits behind the separator, or -1 for an amount of another shape.
+int PlainAmountDecimals(const AmountBits& a)
 {
     const unsigned digits = a.kept & a.digits;
     const unsigned others = a.kept & ~a.digits;
     const unsigned count = BitCount16(digits);
     if (others == 0)
-        return count >= 1 && count <= 14;
+        return count >= 1 && count <= 14 ? 0 : -1;
     // One other byte, the separator, with 1 to 14 digits before it and up to four behind.
     if ((others & (others - 1)) != 0 || (others & a.separators) == 0)
-        return false;
+        return -1;
     const unsigned before = BitCount16(digits & (others - 1));
-    return before >= 1 && before <= 14 && count - before <= 4;
+    return before >= 1 && before <= 14 && count - before <= 4 ? static_cast<int>(count - before) : -1;
 }
 
 // Copies the bytes of p not marked in `removed` to `slot` (room for 32
@@ -155,7 +160,8 @@ std::size_t CopyUnremovedOf16(const char* p, std::size_t size, unsigned removed,
 RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string_view keyFlags,
                              const RegionalSettings& regional, int currentYear, Reading reading)
     : regional_(regional), currentYear_(currentYear), reading_(reading), fast_(reading == Reading::Fast),
-      values_(fields.size()), rewritten_(fields.size()), slots_(new char[fields.size() * kSlotSize + 1]())
+      values_(fields.size()), rewritten_(fields.size()), slots_(new char[fields.size() * kSlotSize + 1]()),
+      quiet_(fields.size(), 0)
 {
     static_assert(kSlotSize - kSlotText >= kCommaValuePadding);
     const char separator = regional.decimalSeparator;
@@ -229,6 +235,7 @@ const std::vector<std::string>& RecordBuilder::RecordValues() const
 
 bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted)
 {
+    quiet_[field.position] = false;
     std::string_view& stored = values_[field.position];
     const char separator = regional_.decimalSeparator;
     const std::size_t size = trimmed.size();
@@ -246,7 +253,13 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
         const std::size_t n = CopyUnremovedOf16(trimmed.data(), size, a.removed, slot);
         // Nothing left is made "0".
         stored = n == 0 ? kWordZero : std::string_view(slot, n);
-        accepted = n == 0 || IsPlainAmountAfterRemoval(a) || ReadCurrency(stored, regional_).has_value();
+        const int decimals = PlainAmountDecimals(a);
+        accepted = n == 0 || decimals >= 0 || ReadCurrency(stored, regional_).has_value();
+        // Digits with at most two decimals hold no exponent and no extra
+        // decimal; what was removed warns only when it held a minus, or a ","
+        // that is the decimal separator.
+        quiet_[field.position] = decimals >= 0 && decimals <= 2 && (a.removed & a.minus) == 0
+                                 && (separator != ',' || a.commas == 0);
         return true;
     }
 #endif

@@ -70,6 +70,11 @@ public:
     // for the import file, or what its rule made of a rejected one; valid
     // until the next PrepareRecord or StoreValue.
     std::string_view StoredValue(std::size_t j) const { return values_[supplied_[j].position]; }
+    // True when the value the last StoreValue of the j-th supplied field
+    // stored can have no warning: an amount the Fast reading took as digits
+    // with at most two decimals, from which no minus and no "," that is the
+    // decimal separator was removed. False says nothing.
+    bool CannotWarn(std::size_t j) const { return quiet_[supplied_[j].position] != 0; }
     // The label, type code and message fragment of the j-th supplied field.
     std::string_view Label(std::size_t j) const { return supplied_[j].label; }
     char TypeCode(std::size_t j) const { return supplied_[j].code; }
@@ -154,6 +159,8 @@ private:
     std::vector<std::string_view> values_;
     std::vector<std::string> rewritten_;
     std::unique_ptr<char[]> slots_;
+    // Per field: CannotWarn of its last value.
+    std::vector<char> quiet_;
     mutable std::vector<std::string> copies_; // for RecordValues
     std::int32_t tinTypeIndex_ = -1;
     std::string tinType_;

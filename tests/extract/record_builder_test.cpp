@@ -1,9 +1,11 @@
+#include "checks/value_warnings.h"
 #include "extract/record_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,43 @@ TEST(RecordBuilder, AppliesTheRuleOfEachTypeCode)
             EXPECT_EQ(f.builder.StoredValue(0), plainStored);
         }
     }
+}
+
+// An amount the builder says cannot warn has no warning: checked on amounts
+// of every shape, in both amount codes and under separators "." and ",".
+TEST(RecordBuilder, AnAmountThatCannotWarnHasNoWarning)
+{
+    std::mt19937 random(2021);
+    const auto pick = [&](std::initializer_list<const char*> texts) {
+        return std::string(texts.begin()[random() % texts.size()]);
+    };
+    std::size_t quiet = 0;
+    for (const char separator : {'.', ','}) {
+        ov::RegionalSettings settings = kSettings;
+        settings.decimalSeparator = separator;
+        for (int i = 0; i < 20000; ++i) {
+            std::string amount = pick({"", "-", "$", "-$", "+", "$-", " "});
+            for (int d = static_cast<int>(random() % 8); d > 0; --d)
+                amount += static_cast<char>('0' + random() % 10);
+            amount += pick({"", "", ".", ",", ".", ","});
+            for (int d = static_cast<int>(random() % 5); d > 0; --d)
+                amount += static_cast<char>('0' + random() % 10);
+            amount += pick({"", "", "", "e3", "-", ",0", "$"});
+            for (const char* descriptor : {"cAmount", "CAmount"}) {
+                SCOPED_TRACE(std::string(descriptor) + " \"" + amount + "\", separator '" + separator + "'");
+                WayFixture f(Way::FastInSpan, {descriptor}, "1", {amount}, settings);
+                f.builder.PrepareRecord();
+                if (!f.builder.StoreValue(0, f.Line(0)) || !f.builder.CannotWarn(0))
+                    continue;
+                ++quiet;
+                const auto warnings = ov::FindValueWarnings(descriptor[0], ov::RecordBuilder::Trimmed(f.Line(0)),
+                                                            f.builder.StoredValue(0), settings, kYear);
+                EXPECT_TRUE(warnings.empty()) << warnings.front().reason;
+            }
+        }
+    }
+    // The shapes that cannot warn were met, or the test proves nothing.
+    EXPECT_GT(quiet, 1000u);
 }
 
 // The import line is the same bytes whichever way the record was read: values
