@@ -6,6 +6,7 @@
 #include "extract/import_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #ifdef __SSE2__
@@ -109,13 +110,19 @@ AmountBits AmountBitsOf16(const char* p, std::size_t size, char separator, bool 
     return a;
 }
 
-// How many bits of a 16-bit mask are set, without a library call.
+// How many bits of a byte are set, for BitCount16.
+constexpr auto kBitsInByte = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned i = 0; i < t.size(); ++i)
+        t[i] = static_cast<unsigned char>((i & 1) + t[i / 2]);
+    return t;
+}();
+
+// How many bits of a 16-bit mask are set: two table reads, as the build
+// assumes no population count instruction and a library call costs more.
 unsigned BitCount16(unsigned x)
 {
-    x = x - ((x >> 1) & 0x5555u);
-    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-    x = (x + (x >> 4)) & 0x0F0Fu;
-    return (x + (x >> 8)) & 0x1Fu;
+    return kBitsInByte[x & 0xFFu] + kBitsInByte[(x >> 8) & 0xFFu];
 }
 
 // ReadPlainAmount's grammar (1 to 14 digits, perhaps the separator and up to
