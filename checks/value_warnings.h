@@ -84,11 +84,12 @@ inline bool MayWarn(char typeCode, std::string_view supplied, std::string_view s
         // Behind the separator and two digits no exponent can stand, nor can
         // in digits alone; past two decimals the digits must be looked at.
         // Otherwise only what the normaliser removed can warn: a minus, or a
-        // "," that is the decimal separator.
+        // "," that is the decimal separator. A value it changed may keep its
+        // length: "-" is stored as "0".
         if (!(n >= 3 && stored[n - 3] == settings.decimalSeparator && digit(stored[n - 2]) && digit(stored[n - 1]))
             && (n == 0 || !std::all_of(stored.begin(), stored.end(), digit)))
             return true;
-        return supplied.size() != n
+        return supplied != stored
                && ((typeCode == 'c' && supplied.find('-') != std::string_view::npos)
                    || (settings.decimalSeparator == ',' && supplied.find(',') != std::string_view::npos));
     }

@@ -63,7 +63,7 @@ void AddValueWarnings(RecordBatch& batch, const RecordBuilder& builder, const Ba
     const char code = builder.TypeCode(j);
     const std::string_view stored = builder.StoredValue(j);
     const std::string_view supplied = RecordBuilder::Trimmed(line);
-    if (!MayWarn(code, supplied, stored, context.regional))
+    if (context.reading == Reading::Fast && !MayWarn(code, supplied, stored, context.regional))
         return;
     for (const ValueWarning& w : FindValueWarnings(code, supplied, stored, context.regional, context.currentYear))
         batch.problems.push_back(WarningProblem(w, ValuePlace(builder, j, record, lineNumber, line)));
@@ -104,6 +104,9 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
     const bool warnings = context.warnings;
     const bool importLines = !context.problemsOnly;
+    // The plain reading looks at every value for warnings, so that the
+    // shortcuts that skip a value are compared with it.
+    const bool plain = context.reading == Reading::Plain;
     // Per supplied field: whether its accepted values are looked at again for
     // warnings, decided once instead of per value.
     std::vector<char> valueWarnings(k);
@@ -125,7 +128,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
                 AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
                 if (context.stopAtFirstFault)
                     return;
-            } else if (valueWarnings[j] && !builder.CannotWarn(j)) {
+            } else if (valueWarnings[j] && (plain || !builder.CannotWarn(j))) {
                 AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line);
             }
         }

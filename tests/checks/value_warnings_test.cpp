@@ -240,8 +240,8 @@ TEST(ValueWarnings, MayWarnNeverHidesAWarning)
         const std::string sep(1, settings.decimalSeparator);
         const std::string dsep(1, settings.dateSeparator);
         for (int i = 0; i < 20000; ++i) {
-            // Amounts.
-            const std::string amount = pick({"", "-", "$", "-$", "+"}) + digits(1 + below(7))
+            // Amounts, some without a digit ("-", "$", ","), which become "0".
+            const std::string amount = pick({"", "-", "$", "-$", "+"}) + digits(below(8))
                                        + pick({"", "", sep.c_str(), ".", ","}) + digits(below(5))
                                        + pick({"", "", "", "e3", "E-2", "e"}) + pick({"", "", "-"});
             for (const char type : {'C', 'c'}) {
