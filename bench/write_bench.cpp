@@ -3,8 +3,8 @@
 // FOLDER three ways in one run: not at all (the reading alone), by a plain
 // loop of write() ending in fdatasync, and through SafeFileWriter. Each line
 // gives wall time and the process's CPU time (all threads) from getrusage.
-//   write_bench [INPUT [FOLDER]]
-//   INPUT   default /work/benchdata/reference_import.txt (only read)
+//   write_bench INPUT [FOLDER]
+//   INPUT   a large file, an import file of bench/run_bench.sh for one (only read)
 //   FOLDER  default $TMPDIR or /tmp; the files written there are removed
 #include "platform/platform_error.h"
 #include "platform/process_settings.h"
@@ -75,8 +75,12 @@ void Measure(const char* what, double megabytes, const std::function<void()>& ru
 
 int main(int argc, char** argv)
 {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: write_bench INPUT [FOLDER]\n");
+        return 2;
+    }
     ov::PrepareProcessForFileOutput();
-    const std::string input = argc > 1 ? argv[1] : "/work/benchdata/reference_import.txt";
+    const std::string input = argv[1];
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = argc > 2 ? argv[2] : (tmp && *tmp ? tmp : "/tmp");
     const std::string plainOut = folder + "/write_bench_plain." + std::to_string(::getpid());
