@@ -3,7 +3,7 @@
 // however many problems an extract has.
 #pragma once
 
-#include "extract/problem_report.h"
+#include "extract/problems/problem_report.h"
 
 #include <cstddef>
 #include <cstdint>

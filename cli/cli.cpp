@@ -5,7 +5,7 @@
 #include "checks/text_primitives.h"
 #include "cli/extract_commands.h"
 #include "cli/terminal_text.h"
-#include "extract/line_reader.h"
+#include "extract/reading/line_reader.h"
 #include "template_document/template_document.h"
 #include "platform/regional_settings.h"
 #include "platform/registry_store.h"

@@ -1,7 +1,7 @@
 // The command-line tool ovdm, as a library that main() and the tests call.
 #pragma once
 
-#include "extract/verification.h"
+#include "extract/verification/verification.h"
 
 #include <exception>
 #include <functional>

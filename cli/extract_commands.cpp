@@ -2,7 +2,7 @@
 
 #include "conversion/conversion_service.h"
 #include "cli/report_output.h"
-#include "extract/extract_messages.h"
+#include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "checks/value_checks.h"
-#include "extract/problem_report.h"
+#include "extract/problems/problem_report.h"
 
 #include <nlohmann/json.hpp>
 

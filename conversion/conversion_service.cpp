@@ -1,7 +1,7 @@
 #include "conversion/conversion_service.h"
 
-#include "extract/extract_messages.h"
-#include "extract/import_file.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/records/import_file.h"
 #include "platform/os_calls.h"
 #include "platform/registry_store.h"
 #include "platform/safe_file.h"

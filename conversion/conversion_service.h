@@ -8,7 +8,7 @@
 // for display.
 #pragma once
 
-#include "extract/verification.h"
+#include "extract/verification/verification.h"
 #include "platform/platform_error.h"
 
 #include <cstdint>

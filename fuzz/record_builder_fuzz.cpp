@@ -11,8 +11,8 @@
 // reports), Fast without a span, and Plain. Every value must be accepted or
 // rejected alike and stored as the same text, and each record's import line
 // must be the same bytes.
-#include "extract/byte_buffer.h"
-#include "extract/record_builder.h"
+#include "extract/records/byte_buffer.h"
+#include "extract/records/record_builder.h"
 #include "fuzz/fuzz_util.h"
 #include "schema/schema.h"
 

@@ -13,10 +13,10 @@
 // not change a run.
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
-#include "extract/extract_error.h"
-#include "extract/extract_format.h"
-#include "extract/problem_report.h"
-#include "extract/verification.h"
+#include "extract/problems/extract_error.h"
+#include "extract/reading/extract_format.h"
+#include "extract/problems/problem_report.h"
+#include "extract/verification/verification.h"
 #include "fuzz/fuzz_util.h"
 #include "schema/schema.h"
 

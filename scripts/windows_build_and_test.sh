@@ -53,7 +53,7 @@ fi
 
 # 2. The core, ovdm.exe and the core's tests. -O1 keeps the build short;
 # the tests run at -O2 on Linux.
-targets=(ovdm schema_test value_checks_test value_checks_bad_input_test extract_test
+targets=(ovdm schema_test value_checks_test value_checks_bad_input_test extract_test conversion_test
          template_document_test platform_test cli_test)
 cmake -S . -B "$build/ovdm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOV_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DOV_BUILD_GUI=OFF -DOV_WERROR=ON \

@@ -1,7 +1,7 @@
 #include "template_document/template_document.h"
 
 #include "checks/text_primitives.h"
-#include "extract/extract_format.h"
+#include "extract/reading/extract_format.h"
 
 namespace ov {
 

@@ -3,8 +3,8 @@
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
 
-#include "extract/extract_error.h"
-#include "extract/extract_messages.h"
+#include "extract/problems/extract_error.h"
+#include "extract/problems/extract_messages.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/line_reader.h"
+#include "extract/reading/line_reader.h"
 #include "support/test_files.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "cli/report_output.h"
 
 #include "checks/value_warnings.h"
-#include "extract/extract_messages.h"
-#include "extract/layout_details.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/problems/layout_details.h"
 
 #include <iostream>
 

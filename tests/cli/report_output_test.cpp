@@ -2,8 +2,8 @@
 #include "../extract/nec_value_fault.h"
 #include "cli/report_output.h"
 
-#include "extract/extract_messages.h"
-#include "extract/layout_details.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/problems/layout_details.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every extract in data/ goes through the three stages; NAME.import holds the
 // import file's bytes it must give, NAME.message the message it must fail
 // with ("{EXTRACT}" standing for the extract's path).
-#include "extract/verification.h"
+#include "extract/verification/verification.h"
 
 #include <gtest/gtest.h>
 

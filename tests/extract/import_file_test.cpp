@@ -1,6 +1,6 @@
-#include "extract/comma_text.h"
-#include "extract/extract_messages.h"
-#include "extract/import_file.h"
+#include "extract/records/internal/comma_text.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/records/import_file.h"
 
 #include <gtest/gtest.h>
 

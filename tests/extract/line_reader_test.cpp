@@ -1,5 +1,5 @@
-#include "extract/line_reader.h"
-#include "extract/line_rules.h"
+#include "extract/reading/line_reader.h"
+#include "extract/reading/line_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tests: field 17 ("c", Nonemployee compensation), the third supplied field.
 #pragma once
 
-#include "extract/extract_error.h"
+#include "extract/problems/extract_error.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // The problem record, the limiting sink and the layout problems' details.
-#include "extract/layout_details.h"
-#include "extract/problem_report.h"
+#include "extract/problems/layout_details.h"
+#include "extract/problems/problem_report.h"
 #include "nec_value_fault.h"
-#include "problem_list.h"
+#include "support/problem_list.h"
 
 #include <gtest/gtest.h>
 

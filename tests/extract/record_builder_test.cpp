@@ -1,5 +1,5 @@
 #include "checks/value_warnings.h"
-#include "extract/record_builder.h"
+#include "extract/records/record_builder.h"
 
 #include <gtest/gtest.h>
 

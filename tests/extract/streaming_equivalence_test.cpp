@@ -2,10 +2,10 @@
 // what the plain algorithm gives on the whole extract held as a list of
 // lines: the same message, or the same import lines.
 #include "checks/text_primitives.h"
-#include "extract/extract_messages.h"
-#include "extract/line_reader.h"
-#include "extract/record_builder.h"
-#include "extract/verification.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/reading/line_reader.h"
+#include "extract/records/record_builder.h"
+#include "extract/verification/verification.h"
 #include "schema/schema.h"
 
 #include <gtest/gtest.h>

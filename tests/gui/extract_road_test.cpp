@@ -6,7 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/problems_window.h"
-#include "extract/extract_messages.h"
+#include "extract/problems/extract_messages.h"
 #include "platform/registry_store.h"
 #include "schema/schema.h"
 #include "ui/error_handler.h"

@@ -2,8 +2,8 @@
 #include "fake_dialogs.h"
 #include "gui_test_util.h"
 
-#include "extract/extract_error.h"
-#include "extract/extract_messages.h"
+#include "extract/problems/extract_error.h"
+#include "extract/problems/extract_messages.h"
 #include "ui/auto_size.h"
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"

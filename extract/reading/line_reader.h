@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/raw_bytes.h"
+#include "extract/reading/raw_bytes.h"
 #include "platform/os_calls.h"
 
 namespace ov {

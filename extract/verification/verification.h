@@ -6,10 +6,10 @@
 #pragma once
 
 #include "checks/value_checks.h"
-#include "extract/extract_error.h"
-#include "extract/line_reader.h"
-#include "extract/value_reading.h"
-#include "extract/problem_report.h"
+#include "extract/problems/extract_error.h"
+#include "extract/reading/line_reader.h"
+#include "extract/records/value_reading.h"
+#include "extract/problems/problem_report.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // A problem sink for tests: keeps every problem it is handed, in order.
 #pragma once
 
-#include "extract/problem_report.h"
+#include "extract/problems/problem_report.h"
 
 #include <vector>
 

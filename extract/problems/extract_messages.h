@@ -2,7 +2,7 @@
 // messages are joined by CR LF unless a function returns its lines apart.
 #pragma once
 
-#include "extract/extract_error.h"
+#include "extract/problems/extract_error.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "extract/line_reader.h"
+#include "extract/reading/line_reader.h"
 
 #include "checks/ascii.h"
-#include "extract/line_rules.h"
+#include "extract/reading/line_rules.h"
 #include "platform/os_calls.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "extract/import_file.h"
+#include "extract/records/import_file.h"
 
-#include "extract/comma_text.h"
+#include "extract/records/internal/comma_text.h"
 #include "schema/schema.h"
 
 #include <algorithm>

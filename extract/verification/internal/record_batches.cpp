@@ -1,9 +1,9 @@
-#include "extract/record_batches.h"
+#include "extract/verification/internal/record_batches.h"
 
 #include "checks/ascii.h"
-#include "extract/extract_messages.h"
-#include "extract/line_rules.h"
-#include "extract/record_builder.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/reading/line_rules.h"
+#include "extract/records/record_builder.h"
 
 #include <algorithm>
 #include <system_error>

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "checks/value_checks.h"
-#include "extract/byte_buffer.h"
-#include "extract/extract_error.h"
-#include "extract/problem_report.h"
-#include "extract/raw_bytes.h"
-#include "extract/value_reading.h"
+#include "extract/records/byte_buffer.h"
+#include "extract/problems/extract_error.h"
+#include "extract/problems/problem_report.h"
+#include "extract/reading/raw_bytes.h"
+#include "extract/records/value_reading.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // problem, errors and warnings in file order, layout faults with their facts,
 // and warnings handed on by a conversion run without changing its import file.
 #include "conversion/conversion_service.h"
-#include "problem_list.h"
+#include "support/problem_list.h"
 
 #include "schema/schema.h"
 #include "support/test_folder.h"

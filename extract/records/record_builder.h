@@ -5,8 +5,8 @@
 #include "checks/ascii.h"
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
-#include "extract/byte_buffer.h"
-#include "extract/value_reading.h"
+#include "extract/records/byte_buffer.h"
+#include "extract/records/value_reading.h"
 #include "schema/schema.h"
 
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "extract/layout_details.h"
+#include "extract/problems/layout_details.h"
 
 #include "checks/edit_distance.h"
 #include "checks/text_primitives.h"

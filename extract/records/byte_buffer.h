@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "extract/raw_bytes.h"
+#include "extract/reading/raw_bytes.h"
 
 namespace ov {
 

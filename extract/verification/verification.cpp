@@ -1,11 +1,11 @@
-#include "extract/verification.h"
+#include "extract/verification/verification.h"
 
 #include "checks/text_primitives.h"
-#include "extract/extract_format.h"
-#include "extract/extract_messages.h"
-#include "extract/layout_details.h"
-#include "extract/line_rules.h"
-#include "extract/record_batches.h"
+#include "extract/reading/extract_format.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/problems/layout_details.h"
+#include "extract/reading/line_rules.h"
+#include "extract/verification/internal/record_batches.h"
 #include "schema/schema.h"
 
 #include <algorithm>

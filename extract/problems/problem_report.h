@@ -5,7 +5,7 @@
 
 #include "checks/value_checks.h"
 #include "checks/value_warnings.h"
-#include "extract/extract_error.h"
+#include "extract/problems/extract_error.h"
 
 #include <cstdint>
 #include <string>

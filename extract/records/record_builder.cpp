@@ -1,9 +1,9 @@
-#include "extract/record_builder.h"
+#include "extract/records/record_builder.h"
 
 #include "checks/ascii.h"
-#include "extract/comma_text.h"
-#include "extract/extract_format.h"
-#include "extract/import_file.h"
+#include "extract/records/internal/comma_text.h"
+#include "extract/reading/extract_format.h"
+#include "extract/records/import_file.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // the folder is recorded through the recorder the program passes in.
 #include "conversion/conversion_service.h"
 
-#include "extract/extract_messages.h"
+#include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
 #include "support/test_folder.h"
 

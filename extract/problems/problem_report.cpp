@@ -1,4 +1,4 @@
-#include "extract/problem_report.h"
+#include "extract/problems/problem_report.h"
 
 #include "checks/text_primitives.h"
 #include "checks/value_explanations.h"

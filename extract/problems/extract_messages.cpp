@@ -1,7 +1,7 @@
-#include "extract/extract_messages.h"
+#include "extract/problems/extract_messages.h"
 
-#include "extract/extract_format.h"
-#include "extract/import_file.h"
+#include "extract/reading/extract_format.h"
+#include "extract/records/import_file.h"
 #include "schema/schema.h"
 
 namespace ov {
