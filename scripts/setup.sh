@@ -17,7 +17,7 @@ OV_TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   locales-all
   poppler-utils xvfb xdotool x11-apps imagemagick libx11-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy-14
   python3 python3-jsonschema
 )
 
