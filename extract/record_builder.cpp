@@ -46,31 +46,12 @@ std::string_view TinTypeWord(std::string_view type)
 // accepted; nothing for any other value.
 const std::string_view* IndicatorWord(std::string_view v)
 {
-    switch (v.size()) {
-    case 0:
+    if (v.empty())
         return &kWordEmpty;
-    case 1:
-        switch (ToUpperAscii(v[0])) {
-        case 'X': case '1': case 'Y': case 'T':
-            return &kWordX;
-        case '0': case 'N': case 'F':
-            return &kWordEmpty;
-        default:
-            return nullptr;
-        }
-    case 2:
-        return EqualsIgnoringCase(v, "NO") ? &kWordEmpty : nullptr;
-    case 3:
-        return EqualsIgnoringCase(v, "YES") ? &kWordX : nullptr;
-    case 4:
-        if (EqualsIgnoringCase(v, "TRUE"))
-            return &kWordX;
-        return EqualsIgnoringCase(v, "NULL") ? &kWordEmpty : nullptr;
-    case 5:
-        return EqualsIgnoringCase(v, "FALSE") ? &kWordEmpty : nullptr;
-    default:
+    const std::optional<bool> ticked = ReadIndicatorWord(v);
+    if (!ticked)
         return nullptr;
-    }
+    return *ticked ? &kWordX : &kWordEmpty;
 }
 
 #ifdef __SSE2__
@@ -193,10 +174,8 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
             continue;
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         const TypeCodeInfo* info = FindTypeCode(d.typeCode);
-        // An event code is kept as supplied, like "o".
-        const bool kept =
-            fast_ && info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
-        const bool amount = fast_ && info && info->rule == TypeRule::Currency;
+        const bool kept = fast_ && info && info->fastReading == FastReading::AsSupplied;
+        const bool amount = fast_ && info && info->fastReading == FastReading::CommonAmount;
         supplied_.push_back({i, d.typeCode, d.label, info, kept, amount});
     }
     std::vector<bool> overwritten(fields.size(), false);
@@ -207,7 +186,7 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
         const char code = fields[i].empty() ? '\0' : fields[i][0];
         defaultStarts.push_back(defaultTexts_.size());
         defaultTexts_ += TypeDefault(code);
-        if (code == 'T')
+        if (const TypeCodeInfo* info = FindTypeCode(code); info && info->rule == TypeRule::TinType)
             tinTypeIndex_ = static_cast<std::int32_t>(i);
         if (!overwritten[i])
             reset_.push_back(i);
@@ -246,6 +225,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     std::string_view& stored = values_[field.position];
     const char separator = regional_.decimalSeparator;
     const std::size_t size = trimmed.size();
+    const bool unsignedAmount = field.info->rule == TypeRule::NonNegativeCurrency;
     // "$12,345.67", "123.45", "+123", "-12.50": digits, the separator and
     // signs only, so that no exponent keeps a "-" and no blank is left.
 #ifdef __SSE2__
@@ -253,7 +233,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     // amount is copied to the slot whatever was removed, so that no branch
     // depends on which of the common shapes it has.
     if (commonAmountsRead_ && padded_ && size <= 16) {
-        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, field.code == 'c');
+        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, unsignedAmount);
         if ((a.kept | a.removed) != a.bytes)
             return false;
         char* slot = Slot(field.position);
@@ -285,7 +265,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     if (!commonAmountsRead_ || size > kSlotText)
         return false;
     // Every character is copied and only the kept ones advance, without a branch.
-    const AmountChar* kinds = field.code == 'c' ? unsignedAmountChars_ : signedAmountChars_;
+    const AmountChar* kinds = unsignedAmount ? unsignedAmountChars_ : signedAmountChars_;
     char* slot = Slot(field.position);
     std::size_t n = 0;
     bool unusual = false;
@@ -316,20 +296,20 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
     if (fast_) {
         // The common values, stored as their rule would store them, without
         // a std::string: kept as they are, a word, or written into the slot.
-        switch (field.info->rule) {
-        case TypeRule::UpperCase:
+        switch (field.info->fastReading) {
+        case FastReading::WithoutLowerCase:
             if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
                 stored = trimmed;
                 return true;
             }
             break;
-        case TypeRule::Indicator:
+        case FastReading::IndicatorWord:
             if (const std::string_view* word = IndicatorWord(trimmed)) {
                 stored = *word;
                 return true;
             }
             break;
-        case TypeRule::Ssn:
+        case FastReading::SsnDigits:
             if (trimmed.empty() || trimmed.size() == 9) {
                 stored = trimmed;
                 return IsAllDigits(trimmed);
@@ -343,7 +323,7 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
                 return IsAllDigits(stored);
             }
             break;
-        case TypeRule::DeliveryPoint:
+        case FastReading::DeliveryPointDigits:
             // Two digits are their own zero-padded form.
             if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
                 stored = trimmed;
@@ -357,7 +337,9 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
                 return true;
             }
             break;
-        default:
+        case FastReading::None:
+        case FastReading::AsSupplied:
+        case FastReading::CommonAmount:
             break;
         }
     }
@@ -388,6 +370,7 @@ bool RecordBuilder::Rewrite(const Field& field, std::string& v)
         NormalizeIndicator(v);
         return v.empty() || v == "X";
     case TypeRule::Currency:
+    case TypeRule::NonNegativeCurrency:
         NormalizeCurrency(v, field.code);
         return ReadCurrency(v, regional_).has_value();
     case TypeRule::WholeNumber:
