@@ -54,6 +54,66 @@ const std::string_view* IndicatorWord(std::string_view v)
     return *ticked ? &kWordX : &kWordEmpty;
 }
 
+// The Fast reading's shortcut for the common values of a field: stores them
+// as the field's rule would, without a std::string (kept as they are, a word,
+// or written into `slot`), and sets `accepted`. False, storing nothing, for
+// the other values.
+bool StoreFastValue(FastReading reading, std::string_view trimmed, char* slot, std::string_view& stored,
+                    bool& accepted)
+{
+    switch (reading) {
+    case FastReading::WithoutLowerCase:
+        if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
+            stored = trimmed;
+            accepted = true;
+            return true;
+        }
+        break;
+    case FastReading::IndicatorWord:
+        if (const std::string_view* word = IndicatorWord(trimmed)) {
+            stored = *word;
+            accepted = true;
+            return true;
+        }
+        break;
+    case FastReading::SsnDigits:
+        if (trimmed.empty() || trimmed.size() == 9) {
+            stored = trimmed;
+            accepted = IsAllDigits(trimmed);
+            return true;
+        }
+        if (trimmed.size() == 11 && !IsAsciiDigit(trimmed[3]) && !IsAsciiDigit(trimmed[6])) {
+            std::copy_n(trimmed.data(), 3, slot);
+            std::copy_n(trimmed.data() + 4, 2, slot + 3);
+            std::copy_n(trimmed.data() + 7, 4, slot + 5);
+            stored = std::string_view(slot, 9);
+            accepted = IsAllDigits(stored);
+            return true;
+        }
+        break;
+    case FastReading::DeliveryPointDigits:
+        // Two digits are their own zero-padded form.
+        if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
+            stored = trimmed;
+            accepted = true;
+            return true;
+        }
+        if (trimmed.size() == 1 && IsAsciiDigit(trimmed[0])) {
+            slot[0] = '0';
+            slot[1] = trimmed[0];
+            stored = std::string_view(slot, 2);
+            accepted = true;
+            return true;
+        }
+        break;
+    case FastReading::None:
+    case FastReading::AsSupplied:
+    case FastReading::CommonAmount:
+        break;
+    }
+    return false;
+}
+
 #ifdef __SSE2__
 // What one 16-byte load tells of an amount of at most 16 bytes (16 readable
 // bytes from its start): bit i stands for byte i, and only the amount's own
@@ -293,61 +353,14 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
         return true; // a code without a rule keeps its default
     const std::string_view trimmed = fast_ ? Trimmed(valueLine) : TrimControls(valueLine);
     std::string_view& stored = values_[field.position];
-    if (fast_) {
-        // The common values, stored as their rule would store them, without
-        // a std::string: kept as they are, a word, or written into the slot.
-        switch (field.info->fastReading) {
-        case FastReading::WithoutLowerCase:
-            if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
-                stored = trimmed;
-                return true;
-            }
-            break;
-        case FastReading::IndicatorWord:
-            if (const std::string_view* word = IndicatorWord(trimmed)) {
-                stored = *word;
-                return true;
-            }
-            break;
-        case FastReading::SsnDigits:
-            if (trimmed.empty() || trimmed.size() == 9) {
-                stored = trimmed;
-                return IsAllDigits(trimmed);
-            }
-            if (trimmed.size() == 11 && !IsAsciiDigit(trimmed[3]) && !IsAsciiDigit(trimmed[6])) {
-                char* slot = Slot(field.position);
-                std::copy_n(trimmed.data(), 3, slot);
-                std::copy_n(trimmed.data() + 4, 2, slot + 3);
-                std::copy_n(trimmed.data() + 7, 4, slot + 5);
-                stored = std::string_view(slot, 9);
-                return IsAllDigits(stored);
-            }
-            break;
-        case FastReading::DeliveryPointDigits:
-            // Two digits are their own zero-padded form.
-            if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
-                stored = trimmed;
-                return true;
-            }
-            if (trimmed.size() == 1 && IsAsciiDigit(trimmed[0])) {
-                char* slot = Slot(field.position);
-                slot[0] = '0';
-                slot[1] = trimmed[0];
-                stored = std::string_view(slot, 2);
-                return true;
-            }
-            break;
-        case FastReading::None:
-        case FastReading::AsSupplied:
-        case FastReading::CommonAmount:
-            break;
-        }
-    }
+    bool accepted = false;
+    if (fast_ && StoreFastValue(field.info->fastReading, trimmed, Slot(field.position), stored, accepted))
+        return accepted;
     // The other values are rewritten in the field's own text, padded behind
     // for the comma text.
     std::string& v = rewritten_[field.position];
     v.assign(trimmed);
-    const bool accepted = Rewrite(field, v);
+    accepted = Rewrite(field, v);
     const std::size_t n = v.size();
     v.append(kCommaValuePadding, '\0');
     stored = std::string_view(v.data(), n);
