@@ -246,7 +246,8 @@ DateOrder DateOrderFromFormat(std::string_view shortDateFormat)
 void NormalizeCurrency(std::string& value, char typeCode)
 {
     RemoveChars(value, kSignsAndSeparators);
-    if (typeCode == 'c')
+    const TypeCodeInfo* info = FindTypeCode(typeCode);
+    if (info && info->rule == TypeRule::NonNegativeCurrency)
         RemoveMinusSigns(value);
     ZeroWhenBlank(value);
 }
@@ -450,6 +451,46 @@ std::optional<std::int64_t> ReadCurrency(std::string_view text, const RegionalSe
     return static_cast<std::int64_t>(whole);
 }
 
+namespace {
+
+// Rewrites `value` by the normaliser of an amount's or a number's type code;
+// true when that type's reading accepts the result. False for other codes.
+bool AcceptedAsAmount(char typeCode, std::string& value, const RegionalSettings& settings)
+{
+    const TypeCodeInfo* info = FindTypeCode(typeCode);
+    if (!info)
+        return false;
+    switch (info->rule) {
+    case TypeRule::Currency:
+    case TypeRule::NonNegativeCurrency:
+        NormalizeCurrency(value, typeCode);
+        return ReadCurrency(value, settings).has_value();
+    case TypeRule::WholeNumber:
+        NormalizeWholeNumber(value, settings);
+        return ReadInteger(value).has_value();
+    case TypeRule::Float:
+        NormalizeFloat(value);
+        return ReadDecimal(value, settings).has_value();
+    case TypeRule::Keep:
+    case TypeRule::UpperCase:
+    case TypeRule::Indicator:
+    case TypeRule::RequiredDate:
+    case TypeRule::OptionalDate:
+    case TypeRule::RequiredYear:
+    case TypeRule::OptionalYear:
+    case TypeRule::Ssn:
+    case TypeRule::Tin:
+    case TypeRule::TinType:
+    case TypeRule::DeliveryPoint:
+    case TypeRule::WagerCode:
+    case TypeRule::EventCode:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
                                                const RegionalSettings& settings)
 {
@@ -462,25 +503,7 @@ std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char t
     if (!fractionLost)
         return {};
     std::string read(supplied);
-    bool accepted = false;
-    switch (typeCode) {
-    case 'C':
-    case 'c':
-        NormalizeCurrency(read, typeCode);
-        accepted = ReadCurrency(read, settings).has_value();
-        break;
-    case 'w':
-        NormalizeWholeNumber(read, settings);
-        accepted = ReadInteger(read).has_value();
-        break;
-    case '#':
-        NormalizeFloat(read);
-        accepted = ReadDecimal(read, settings).has_value();
-        break;
-    default:
-        break;
-    }
-    if (!accepted)
+    if (!AcceptedAsAmount(typeCode, read, settings))
         return {};
     std::string written(supplied);
     written[written.rfind(',')] = '.';
@@ -660,16 +683,25 @@ std::optional<CalendarDate> ReadShortDate(std::string_view text, const RegionalS
 
 // --- Indicators -------------------------------------------------------------
 
+std::optional<bool> ReadIndicatorWord(std::string_view text)
+{
+    const auto among = [text](const auto& words) {
+        return std::any_of(words.begin(), words.end(), [text](std::string_view word) {
+            return EqualsIgnoringCase(word, text);
+        });
+    };
+    if (among(kTickedIndicatorWords))
+        return true;
+    if (among(kUntickedIndicatorWords))
+        return false;
+    return std::nullopt;
+}
+
 void NormalizeIndicator(std::string& value)
 {
-    static constexpr std::string_view kFalse[] = {"NULL", "0", "N", "F", "FALSE", "NO"};
-    static constexpr std::string_view kTrue[] = {"1", "Y", "T", "TRUE", "YES"};
     UpperCaseAsciiInPlace(value);
-    const std::string_view upper(value);
-    if (std::find(std::begin(kFalse), std::end(kFalse), upper) != std::end(kFalse))
-        value.clear();
-    else if (std::find(std::begin(kTrue), std::end(kTrue), upper) != std::end(kTrue))
-        value = "X";
+    if (const std::optional<bool> ticked = ReadIndicatorWord(value))
+        value = *ticked ? "X" : "";
 }
 
 } // namespace ov

@@ -3,6 +3,9 @@
 // reading yields std::nullopt when the text does not qualify.
 #pragma once
 
+#include "schema/schema.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,8 +35,9 @@ struct CalendarDate {
 };
 
 // --- Amounts and numbers ---------------------------------------------------
-// Removes every "$", "+", ","; when typeCode is exactly 'c' also every "-"
-// but one right behind "E" or "e" (an exponent's: "1.5e-2" stays). A value
+// Removes every "$", "+", ","; when typeCode is one of an amount that cannot
+// be negative ("c") also every "-" but one right behind "E" or "e" (an
+// exponent's: "1.5e-2" stays). A value
 // left with nothing but codes 0-32 becomes "0". Otherwise not trimmed; never fails.
 void NormalizeCurrency(std::string& value, char typeCode);
 // Removes every "+" and ","; a blank value becomes "0". When ReadDecimal reads
@@ -108,9 +112,16 @@ void NormalizeDate(std::string& value, const RegionalSettings& settings, int cur
                                           int currentYear);
 
 // --- Indicators -------------------------------------------------------------
-// Upper-cases a-z, then "X", "1", "Y", "T", "TRUE", "YES" become "X" and
-// "NULL", "0", "N", "F", "FALSE", "NO" become empty; any other value stays in
-// its upper-case form (for the caller to reject). Never fails.
+// The words an indicator accepts for a ticked box and for an unticked one
+// (besides nothing), in upper case and in the order explanations list them.
+inline constexpr std::array<std::string_view, 6> kTickedIndicatorWords = {"Y", "YES", "T", "TRUE", "1", "X"};
+inline constexpr std::array<std::string_view, 6> kUntickedIndicatorWords = {"N", "NO", "F", "FALSE", "0", "NULL"};
+// true for a ticked word, false for an unticked one, in any letter case;
+// nullopt for any other text, the empty one included. Never fails.
+[[nodiscard]] std::optional<bool> ReadIndicatorWord(std::string_view text);
+// Upper-cases a-z, then a ticked word becomes "X" and an unticked one empty;
+// any other value stays in its upper-case form (for the caller to reject).
+// Never fails.
 void NormalizeIndicator(std::string& value);
 
 } // namespace ov

@@ -1,5 +1,7 @@
 #include "checks/value_explanations.h"
 
+#include <span>
+
 namespace ov {
 
 namespace {
@@ -21,6 +23,14 @@ std::string AmountText(std::string_view what, const RegionalSettings& settings)
     return std::string(what) + " such as 1234" + sep + "56 or $1,234" + sep + "56";
 }
 
+std::string NumberText(std::string_view what, const RegionalSettings& settings)
+{
+    if (CommaIsDecimalSeparator(settings))
+        return std::string(what) + " such as 125 or 1,250" + std::string(kNoFraction);
+    const char sep = settings.decimalSeparator;
+    return std::string(what) + " such as 12" + sep + "5 or 0" + sep + "125";
+}
+
 // A date in the regional order and separator, from its parts.
 std::string DateExample(const RegionalSettings& settings, std::string_view year, char separator)
 {
@@ -36,11 +46,39 @@ std::string DateExample(const RegionalSettings& settings, std::string_view year,
     return "12" + s + "31" + s + std::string(year);
 }
 
-std::string DateText(const RegionalSettings& settings)
+std::string DateText(std::string_view what, const RegionalSettings& settings)
 {
     const char s = settings.dateSeparator;
-    return "a date such as " + DateExample(settings, "2021", s) + ", " + DateExample(settings, "21", s) + ", "
-           + DateExample(settings, "2021", '\0') + " or " + DateExample(settings, "21", '\0');
+    return std::string(what) + " such as " + DateExample(settings, "2021", s) + ", " + DateExample(settings, "21", s)
+           + ", " + DateExample(settings, "2021", '\0') + " or " + DateExample(settings, "21", '\0');
+}
+
+// The words joined by ", ", the last by `last`.
+std::string WordList(std::span<const std::string_view> words, std::string_view last)
+{
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == words.size() ? last : std::string_view(", ");
+        list += words[i];
+    }
+    return list;
+}
+
+std::string IndicatorText()
+{
+    return WordList(kTickedIndicatorWords, " or ") + " for a ticked box, " + WordList(kUntickedIndicatorWords, ", ")
+           + " or nothing for an unticked one (any letter case)";
+}
+
+// A required year that the rule rejected: empty, of another length, or unreadable.
+std::string YearFoundText(const std::string& value, std::string_view supplied)
+{
+    if (supplied.empty())
+        return "the year is required but the value is empty";
+    if (supplied.size() != 2 && supplied.size() != 4)
+        return value + " has " + std::to_string(supplied.size()) + " characters, not 2 or 4";
+    return value + " is not a year";
 }
 
 } // namespace
@@ -57,82 +95,85 @@ std::string QuotedValue(std::string_view value)
 
 std::string ExpectedValueText(char typeCode, const RegionalSettings& settings)
 {
-    switch (typeCode) {
-    case 'C':
-        return AmountText("an amount", settings);
-    case 'c':
-        return AmountText("an amount (a minus sign is dropped)", settings);
-    case 'w':
-        return "a whole number such as 1234 or 1,234";
-    case '#':
-        if (CommaIsDecimalSeparator(settings))
-            return "a number such as 125 or 1,250" + std::string(kNoFraction);
-        return std::string("a number such as 12") + settings.decimalSeparator + "5 or 0" + settings.decimalSeparator
-               + "125";
-    case 'I':
-        return "Y, YES, T, TRUE, 1 or X for a ticked box, N, NO, F, FALSE, 0, NULL or nothing for an unticked one "
-               "(any letter case)";
-    case 'D':
-        return DateText(settings);
-    case 'Y':
-        return "a year of four or two digits such as 2021 or 21";
-    case 'n':
-        return "an SSN of 9 digits such as 123456789 or 123-45-6789, or nothing";
-    case 'N':
-        return "9 digits such as 123456789, an EIN such as 12-3456789 or an SSN such as 123-45-6789, or nothing";
-    case 'u':
-        return "a number from 0 to 99 such as 07, or nothing";
-    case 'g':
-        return "one digit from 1 to 9";
-    default:
+    const TypeCodeInfo* info = FindTypeCode(typeCode);
+    if (!info)
         return {};
+    switch (info->rule) {
+    case TypeRule::Currency:
+    case TypeRule::NonNegativeCurrency:
+        return AmountText(info->expected, settings);
+    case TypeRule::Float:
+        return NumberText(info->expected, settings);
+    case TypeRule::RequiredDate:
+        return DateText(info->expected, settings);
+    case TypeRule::Indicator:
+        return IndicatorText();
+    case TypeRule::Keep:
+    case TypeRule::UpperCase:
+    case TypeRule::WholeNumber:
+    case TypeRule::OptionalDate:
+    case TypeRule::RequiredYear:
+    case TypeRule::OptionalYear:
+    case TypeRule::Ssn:
+    case TypeRule::Tin:
+    case TypeRule::TinType:
+    case TypeRule::DeliveryPoint:
+    case TypeRule::WagerCode:
+    case TypeRule::EventCode:
+        break;
     }
+    return std::string(info->expected);
 }
 
 std::string FoundValueText(char typeCode, std::string_view supplied, std::string_view normalized,
                            const RegionalSettings& settings)
 {
     const std::string value = QuotedValue(supplied);
-    switch (typeCode) {
-    case 'C':
-    case 'c':
+    const TypeCodeInfo* info = FindTypeCode(typeCode);
+    if (!info)
+        return value + " is not accepted";
+    switch (info->rule) {
+    case TypeRule::Currency:
+    case TypeRule::NonNegativeCurrency:
         if (ReadDecimal(normalized, settings))
             return value + " is too large an amount";
         return value + " is not an amount";
-    case 'w':
+    case TypeRule::WholeNumber:
         if (ReadDecimal(normalized, settings))
             return value + " is not a whole number from -2147483648 to 2147483647";
         return value + " is not a whole number";
-    case '#':
+    case TypeRule::Float:
         return value + " is not a number";
-    case 'I':
+    case TypeRule::Indicator:
         return value + " is not an indicator";
-    case 'D':
+    case TypeRule::RequiredDate:
         if (supplied.empty())
             return "the date is required but the value is empty";
         return value + " is not a date";
-    case 'Y':
-        if (supplied.empty())
-            return "the year is required but the value is empty";
-        if (supplied.size() != 2 && supplied.size() != 4)
-            return value + " has " + std::to_string(supplied.size()) + " characters, not 2 or 4";
-        return value + " is not a year";
-    case 'n':
-    case 'N':
+    case TypeRule::RequiredYear:
+        return YearFoundText(value, supplied);
+    case TypeRule::Ssn:
+    case TypeRule::Tin:
         if (normalized.size() != 9)
             return value + " has " + std::to_string(supplied.size()) + " characters, not 9 digits";
         return value + " holds characters other than digits";
-    case 'u':
+    case TypeRule::DeliveryPoint:
         if (ReadInteger(supplied))
             return value + " is outside 0 to 99";
         return value + " is not a number";
-    case 'g':
+    case TypeRule::WagerCode:
         if (supplied.empty())
             return "the wager code is required but the value is empty";
         return value + " is not a wager code";
-    default:
-        return value + " is not accepted";
+    case TypeRule::Keep:
+    case TypeRule::UpperCase:
+    case TypeRule::OptionalDate:
+    case TypeRule::OptionalYear:
+    case TypeRule::TinType:
+    case TypeRule::EventCode:
+        break;
     }
+    return value + " is not accepted";
 }
 
 std::string_view DateOrderCode(DateOrder order)

@@ -69,11 +69,11 @@ std::size_t WrittenYearWidth(std::string_view supplied, const RegionalSettings& 
     return settings.dateOrder == DateOrder::YearMonthDay ? digits[0] : digits[2];
 }
 
-void AddDateWarnings(char typeCode, std::string_view supplied, std::string_view stored,
+void AddDateWarnings(bool required, std::string_view supplied, std::string_view stored,
                      const RegionalSettings& settings, int currentYear, std::vector<ValueWarning>& warnings)
 {
     if (stored.empty()) {
-        if (!supplied.empty() && typeCode != 'D')
+        if (!supplied.empty() && !required)
             warnings.push_back({WarningKind::OptionalDateDropped,
                                 QuotedValue(supplied) + " is not a date and is imported as an empty date"});
         return;
@@ -97,11 +97,11 @@ void AddDateWarnings(char typeCode, std::string_view supplied, std::string_view 
                                                        + std::to_string(first + 99) + "; write four digits"});
 }
 
-void AddYearWarnings(char typeCode, std::string_view supplied, std::string_view stored,
+void AddYearWarnings(bool required, std::string_view supplied, std::string_view stored,
                      std::vector<ValueWarning>& warnings)
 {
     if (stored.empty()) {
-        if (!supplied.empty() && typeCode == 'y')
+        if (!supplied.empty() && !required)
             warnings.push_back({WarningKind::OptionalYearDropped,
                                 QuotedValue(supplied) + " is not a year of 2 or 4 digits and is imported empty"});
         return;
@@ -115,16 +115,23 @@ void AddYearWarnings(char typeCode, std::string_view supplied, std::string_view 
                             + ": a year from 0 to 49 is taken as 20xx, from 50 to 99 as 19xx; write four digits"});
 }
 
-void AddAmountWarnings(char typeCode, std::string_view supplied, std::string_view stored,
+// A "," that is the decimal separator, removed by the normaliser of `typeCode`.
+void AddDecimalCommaWarning(char typeCode, std::string_view supplied, const RegionalSettings& settings,
+                            std::vector<ValueWarning>& warnings)
+{
+    if (std::string reason = DecimalSeparatorRemovedAsThousands(supplied, typeCode, settings); !reason.empty())
+        warnings.push_back({WarningKind::DecimalCommaRemoved, std::move(reason)});
+}
+
+void AddAmountWarnings(const TypeCodeInfo& type, std::string_view supplied, std::string_view stored,
                        const RegionalSettings& settings, std::vector<ValueWarning>& warnings)
 {
-    if (typeCode == 'c' && supplied.find('-') != std::string_view::npos
+    if (type.rule == TypeRule::NonNegativeCurrency && supplied.find('-') != std::string_view::npos
         && std::count(supplied.begin(), supplied.end(), '-') != std::count(stored.begin(), stored.end(), '-'))
         warnings.push_back({WarningKind::MinusDropped,
                             QuotedValue(supplied) + " read as " + QuotedValue(stored)
                                 + ": this amount cannot be negative, so its minus sign is dropped"});
-    if (std::string reason = DecimalSeparatorRemovedAsThousands(supplied, typeCode, settings); !reason.empty())
-        warnings.push_back({WarningKind::DecimalCommaRemoved, std::move(reason)});
+    AddDecimalCommaWarning(type.code, supplied, settings, warnings);
 
     // One pass for the separator and an exponent: every accepted amount comes through here.
     std::size_t point = std::string_view::npos;
@@ -163,14 +170,14 @@ bool IsNineDigits(std::string_view text)
     return text.size() == 9 && IsAllDigits(text);
 }
 
-void AddIdentifierWarnings(char typeCode, std::string_view supplied, std::string_view stored,
+void AddIdentifierWarnings(bool einForms, std::string_view supplied, std::string_view stored,
                            std::vector<ValueWarning>& warnings)
 {
     if (!IsNineDigits(stored))
         return;
     // A TIN's form tells which kind it is: XX-XXXXXXX an EIN, XXX-XX-XXXX an SSN.
-    const bool einForm = typeCode == 'N' && supplied.size() == 10;
-    const bool bareDigits = typeCode == 'N' && supplied.size() == 9;
+    const bool einForm = einForms && supplied.size() == 10;
+    const bool bareDigits = einForms && supplied.size() == 9;
     const std::string_view prefix = stored.substr(0, 2);
     if (einForm) {
         if (!IsAssignedEinPrefix(prefix))
@@ -224,30 +231,26 @@ std::vector<ValueWarning> FindValueWarnings(char typeCode, std::string_view supp
                                             const RegionalSettings& settings, int currentYear)
 {
     std::vector<ValueWarning> warnings;
-    switch (typeCode) {
-    case 'C':
-    case 'c':
-        AddAmountWarnings(typeCode, supplied, stored, settings, warnings);
+    const TypeCodeInfo* info = FindTypeCode(typeCode);
+    if (!info)
+        return warnings;
+    switch (info->warnings) {
+    case WarningCheck::None:
         break;
-    case 'w':
-    case '#':
-        if (std::string reason = DecimalSeparatorRemovedAsThousands(supplied, typeCode, settings); !reason.empty())
-            warnings.push_back({WarningKind::DecimalCommaRemoved, std::move(reason)});
+    case WarningCheck::Amount:
+        AddAmountWarnings(*info, supplied, stored, settings, warnings);
         break;
-    case 'D':
-    case 'd':
-    case 'b':
-        AddDateWarnings(typeCode, supplied, stored, settings, currentYear, warnings);
+    case WarningCheck::DecimalComma:
+        AddDecimalCommaWarning(typeCode, supplied, settings, warnings);
         break;
-    case 'Y':
-    case 'y':
-        AddYearWarnings(typeCode, supplied, stored, warnings);
+    case WarningCheck::Date:
+        AddDateWarnings(info->rule == TypeRule::RequiredDate, supplied, stored, settings, currentYear, warnings);
         break;
-    case 'n':
-    case 'N':
-        AddIdentifierWarnings(typeCode, supplied, stored, warnings);
+    case WarningCheck::Year:
+        AddYearWarnings(info->rule == TypeRule::RequiredYear, supplied, stored, warnings);
         break;
-    default:
+    case WarningCheck::Identifier:
+        AddIdentifierWarnings(info->rule == TypeRule::Tin, supplied, stored, warnings);
         break;
     }
     return warnings;

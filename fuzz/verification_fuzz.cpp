@@ -192,6 +192,11 @@ bool WithinRule(const ov::TypeCodeInfo& type, const std::string& v, std::optiona
         return v == ov::UpperCaseAscii(trimmed);
     case R::Currency:
         return ov::ReadCurrency(v, settings.regional).has_value();
+    case R::NonNegativeCurrency: {
+        // Only an exponent's minus is left.
+        const auto amount = ov::ReadCurrency(v, settings.regional);
+        return amount && *amount >= 0;
+    }
     case R::WholeNumber:
         return ov::ReadInteger(v).has_value();
     case R::Float:

@@ -16,83 +16,14 @@ const std::array<std::string_view, kFormNameCount> FormNames = {
     "W-2", "W-2C", "W-2G",                                                       // 35-37
 };
 
-const std::array<TypeCodeInfo, 21> TypeCodes = {{
-    {'$', "STRING DATA - No special formatting required", "", TypeRule::Keep, ""},
-    {'C', "CURRENCY - Negative amounts reflect losses", "0.00", TypeRule::Currency,
-     "to an invalid currency value "},
-    {'c', "CURRENCY - Cannot be negative", "0.00", TypeRule::Currency,
-     "to an invalid currency value "},
-    {'w', "WHOLE NUMBER (no decimals, no negative signs)", "0", TypeRule::WholeNumber,
-     "to an invalid whole number value "},
-    {'#', "FLOATING POINT NUMBER (can contain a decimal)", "0.00", TypeRule::Float,
-     "to an invalid floating point value "},
-    {'I', "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE", "",
-     TypeRule::Indicator, "to an invalid indicator value "},
-    {'D', "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     TypeRule::RequiredDate, "to an invalid (required) date "},
-    {'d', "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     TypeRule::OptionalDate, ""},
-    {'b', "Date of Birth - (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     TypeRule::OptionalDate, ""},
-    {'Y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Required", "", TypeRule::RequiredYear,
-     "to an invalid (required) year "},
-    {'y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", TypeRule::OptionalYear, ""},
-    {'n', "SOCIAL SECURITY NUMBER - Enter as 9 digits or XXX-XX-XXXX", "", TypeRule::Ssn,
-     "to an invalid SSN "},
-    {'N', "TAXPAYER ID NUMBER - Enter as 9 digits, XX-XXXXXX, or XXX-XX-XXXX", "", TypeRule::Tin,
-     "to an invalid TIN "},
-    {'T',
-     "TIN TYPE: { 1, EIN }=Employer ID, { 2, SSN }=Social Security, { Blank, N/A }=Not available",
-     "N/A", TypeRule::TinType, ""},
-    {'u', "USPS DELIVERY POINT - Enter as 2 digits (00-99)", "", TypeRule::DeliveryPoint,
-     "to an invalid USPS Delivery Point "},
-    {'O', "REQUIRED - Origin of Health Coverage Code (A-G)", "", TypeRule::UpperCase, ""},
-    {'o', "Offer of Coverage Code (1A - 1S)", "", TypeRule::Keep, ""},
-    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", TypeRule::Keep, ""},
-    {'p', "2-digit month (01-12), or 00 = No Plan", "", TypeRule::Keep, ""},
-    {'g', "1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, 7=Slots, 8=Poker, 9=Other",
-     "", TypeRule::WagerCode, "to an invalid code "},
-    {'E', "Identifiable Event Code -- Refer to Instructions for Form 1099-C", "",
-     TypeRule::EventCode, ""},
-}};
-
-const TypeCodeInfo* FindTypeCode(char code) {
-    for (const TypeCodeInfo& info : TypeCodes) {
-        if (info.code == code) return &info;
-    }
-    return nullptr;
-}
-
 std::string_view TypeHint(char code) {
     const TypeCodeInfo* info = FindTypeCode(code);
     return info ? info->hint : std::string_view();
 }
 
 std::string_view TypeName(char code) {
-    switch (code) {
-    case '$': return "text";
-    case 'C': return "signed currency";
-    case 'c': return "currency";
-    case 'w': return "whole number";
-    case '#': return "number";
-    case 'I': return "indicator";
-    case 'D': return "required date";
-    case 'd': return "date";
-    case 'b': return "date of birth";
-    case 'Y': return "required year";
-    case 'y': return "year";
-    case 'n': return "SSN";
-    case 'N': return "SSN or EIN";
-    case 'T': return "TIN type";
-    case 'u': return "delivery point";
-    case 'O': return "origin code";
-    case 'o': return "offer code";
-    case 'h': return "safe harbor code";
-    case 'p': return "plan start month";
-    case 'g': return "wager code";
-    case 'E': return "event code";
-    default: return {};
-    }
+    const TypeCodeInfo* info = FindTypeCode(code);
+    return info ? info->name : std::string_view();
 }
 
 std::string_view TypeDefault(char code) {

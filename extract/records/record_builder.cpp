@@ -46,31 +46,72 @@ std::string_view TinTypeWord(std::string_view type)
 // accepted; nothing for any other value.
 const std::string_view* IndicatorWord(std::string_view v)
 {
-    switch (v.size()) {
-    case 0:
+    if (v.empty())
         return &kWordEmpty;
-    case 1:
-        switch (ToUpperAscii(v[0])) {
-        case 'X': case '1': case 'Y': case 'T':
-            return &kWordX;
-        case '0': case 'N': case 'F':
-            return &kWordEmpty;
-        default:
-            return nullptr;
-        }
-    case 2:
-        return EqualsIgnoringCase(v, "NO") ? &kWordEmpty : nullptr;
-    case 3:
-        return EqualsIgnoringCase(v, "YES") ? &kWordX : nullptr;
-    case 4:
-        if (EqualsIgnoringCase(v, "TRUE"))
-            return &kWordX;
-        return EqualsIgnoringCase(v, "NULL") ? &kWordEmpty : nullptr;
-    case 5:
-        return EqualsIgnoringCase(v, "FALSE") ? &kWordEmpty : nullptr;
-    default:
+    const std::optional<bool> ticked = ReadIndicatorWord(v);
+    if (!ticked)
         return nullptr;
+    return *ticked ? &kWordX : &kWordEmpty;
+}
+
+// The Fast reading's shortcut for the common values of a field: stores them
+// as the field's rule would, without a std::string (kept as they are, a word,
+// or written into `slot`), and sets `accepted`. False, storing nothing, for
+// the other values.
+bool StoreFastValue(FastReading reading, std::string_view trimmed, char* slot, std::string_view& stored,
+                    bool& accepted)
+{
+    switch (reading) {
+    case FastReading::WithoutLowerCase:
+        if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
+            stored = trimmed;
+            accepted = true;
+            return true;
+        }
+        break;
+    case FastReading::IndicatorWord:
+        if (const std::string_view* word = IndicatorWord(trimmed)) {
+            stored = *word;
+            accepted = true;
+            return true;
+        }
+        break;
+    case FastReading::SsnDigits:
+        if (trimmed.empty() || trimmed.size() == 9) {
+            stored = trimmed;
+            accepted = IsAllDigits(trimmed);
+            return true;
+        }
+        if (trimmed.size() == 11 && !IsAsciiDigit(trimmed[3]) && !IsAsciiDigit(trimmed[6])) {
+            std::copy_n(trimmed.data(), 3, slot);
+            std::copy_n(trimmed.data() + 4, 2, slot + 3);
+            std::copy_n(trimmed.data() + 7, 4, slot + 5);
+            stored = std::string_view(slot, 9);
+            accepted = IsAllDigits(stored);
+            return true;
+        }
+        break;
+    case FastReading::DeliveryPointDigits:
+        // Two digits are their own zero-padded form.
+        if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
+            stored = trimmed;
+            accepted = true;
+            return true;
+        }
+        if (trimmed.size() == 1 && IsAsciiDigit(trimmed[0])) {
+            slot[0] = '0';
+            slot[1] = trimmed[0];
+            stored = std::string_view(slot, 2);
+            accepted = true;
+            return true;
+        }
+        break;
+    case FastReading::None:
+    case FastReading::AsSupplied:
+    case FastReading::CommonAmount:
+        break;
     }
+    return false;
 }
 
 #ifdef __SSE2__
@@ -193,10 +234,8 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
             continue;
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         const TypeCodeInfo* info = FindTypeCode(d.typeCode);
-        // An event code is kept as supplied, like "o".
-        const bool kept =
-            fast_ && info && (info->rule == TypeRule::Keep || info->rule == TypeRule::EventCode);
-        const bool amount = fast_ && info && info->rule == TypeRule::Currency;
+        const bool kept = fast_ && info && info->fastReading == FastReading::AsSupplied;
+        const bool amount = fast_ && info && info->fastReading == FastReading::CommonAmount;
         supplied_.push_back({i, d.typeCode, d.label, info, kept, amount});
     }
     std::vector<bool> overwritten(fields.size(), false);
@@ -207,7 +246,7 @@ RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string
         const char code = fields[i].empty() ? '\0' : fields[i][0];
         defaultStarts.push_back(defaultTexts_.size());
         defaultTexts_ += TypeDefault(code);
-        if (code == 'T')
+        if (const TypeCodeInfo* info = FindTypeCode(code); info && info->rule == TypeRule::TinType)
             tinTypeIndex_ = static_cast<std::int32_t>(i);
         if (!overwritten[i])
             reset_.push_back(i);
@@ -246,6 +285,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     std::string_view& stored = values_[field.position];
     const char separator = regional_.decimalSeparator;
     const std::size_t size = trimmed.size();
+    const bool unsignedAmount = field.info->rule == TypeRule::NonNegativeCurrency;
     // "$12,345.67", "123.45", "+123", "-12.50": digits, the separator and
     // signs only, so that no exponent keeps a "-" and no blank is left.
 #ifdef __SSE2__
@@ -253,7 +293,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     // amount is copied to the slot whatever was removed, so that no branch
     // depends on which of the common shapes it has.
     if (commonAmountsRead_ && padded_ && size <= 16) {
-        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, field.code == 'c');
+        const AmountBits a = AmountBitsOf16(trimmed.data(), size, separator, unsignedAmount);
         if ((a.kept | a.removed) != a.bytes)
             return false;
         char* slot = Slot(field.position);
@@ -285,7 +325,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     if (!commonAmountsRead_ || size > kSlotText)
         return false;
     // Every character is copied and only the kept ones advance, without a branch.
-    const AmountChar* kinds = field.code == 'c' ? unsignedAmountChars_ : signedAmountChars_;
+    const AmountChar* kinds = unsignedAmount ? unsignedAmountChars_ : signedAmountChars_;
     char* slot = Slot(field.position);
     std::size_t n = 0;
     bool unusual = false;
@@ -313,59 +353,14 @@ bool RecordBuilder::StoreOtherValue(const Field& field, std::string_view valueLi
         return true; // a code without a rule keeps its default
     const std::string_view trimmed = fast_ ? Trimmed(valueLine) : TrimControls(valueLine);
     std::string_view& stored = values_[field.position];
-    if (fast_) {
-        // The common values, stored as their rule would store them, without
-        // a std::string: kept as they are, a word, or written into the slot.
-        switch (field.info->rule) {
-        case TypeRule::UpperCase:
-            if (std::none_of(trimmed.begin(), trimmed.end(), IsAsciiLower)) {
-                stored = trimmed;
-                return true;
-            }
-            break;
-        case TypeRule::Indicator:
-            if (const std::string_view* word = IndicatorWord(trimmed)) {
-                stored = *word;
-                return true;
-            }
-            break;
-        case TypeRule::Ssn:
-            if (trimmed.empty() || trimmed.size() == 9) {
-                stored = trimmed;
-                return IsAllDigits(trimmed);
-            }
-            if (trimmed.size() == 11 && !IsAsciiDigit(trimmed[3]) && !IsAsciiDigit(trimmed[6])) {
-                char* slot = Slot(field.position);
-                std::copy_n(trimmed.data(), 3, slot);
-                std::copy_n(trimmed.data() + 4, 2, slot + 3);
-                std::copy_n(trimmed.data() + 7, 4, slot + 5);
-                stored = std::string_view(slot, 9);
-                return IsAllDigits(stored);
-            }
-            break;
-        case TypeRule::DeliveryPoint:
-            // Two digits are their own zero-padded form.
-            if (trimmed.empty() || (trimmed.size() == 2 && IsAllDigits(trimmed))) {
-                stored = trimmed;
-                return true;
-            }
-            if (trimmed.size() == 1 && IsAsciiDigit(trimmed[0])) {
-                char* slot = Slot(field.position);
-                slot[0] = '0';
-                slot[1] = trimmed[0];
-                stored = std::string_view(slot, 2);
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    bool accepted = false;
+    if (fast_ && StoreFastValue(field.info->fastReading, trimmed, Slot(field.position), stored, accepted))
+        return accepted;
     // The other values are rewritten in the field's own text, padded behind
     // for the comma text.
     std::string& v = rewritten_[field.position];
     v.assign(trimmed);
-    const bool accepted = Rewrite(field, v);
+    accepted = Rewrite(field, v);
     const std::size_t n = v.size();
     v.append(kCommaValuePadding, '\0');
     stored = std::string_view(v.data(), n);
@@ -388,6 +383,7 @@ bool RecordBuilder::Rewrite(const Field& field, std::string& v)
         NormalizeIndicator(v);
         return v.empty() || v == "X";
     case TypeRule::Currency:
+    case TypeRule::NonNegativeCurrency:
         NormalizeCurrency(v, field.code);
         return ReadCurrency(v, regional_).has_value();
     case TypeRule::WholeNumber:

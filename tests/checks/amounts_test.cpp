@@ -21,93 +21,6 @@ constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMaxAmount = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMinAmount = std::numeric_limits<std::int64_t>::min();
 
-// The normaliser of a type code, then the reading that must accept its result.
-bool NormalizeAndRead(char type, std::string& value, const ov::RegionalSettings& settings)
-{
-    switch (type) {
-    case 'C':
-    case 'c':
-        ov::NormalizeCurrency(value, type);
-        return ov::ReadCurrency(value, settings).has_value();
-    case 'w':
-        ov::NormalizeWholeNumber(value, settings);
-        return ov::ReadInteger(value).has_value();
-    case '#':
-        ov::NormalizeFloat(value);
-        return ov::ReadDecimal(value, settings).has_value();
-    }
-    ADD_FAILURE() << "no such type " << type;
-    return false;
-}
-
-struct AmountCase {
-    char type;
-    std::string supplied;
-    std::string normalised;
-    bool accepted;
-};
-
-void ExpectNormalisedAndRead(const std::vector<AmountCase>& cases, const ov::RegionalSettings& settings)
-{
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " \"" << c.supplied << "\" separator "
-                                        << settings.decimalSeparator);
-        std::string value = c.supplied;
-        EXPECT_EQ(NormalizeAndRead(c.type, value, settings), c.accepted);
-        EXPECT_EQ(value, c.normalised);
-    }
-}
-
-TEST(Amounts, NormalisersAndTheirReadings)
-{
-    ExpectNormalisedAndRead({
-        {'C', "$1,234.50", "1234.50", true},
-        {'C', "-$1,234.50", "-1234.50", true},
-        {'C', "(100.00)", "(100.00)", false},
-        {'C', "5-", "5-", false},
-        {'C', "", "0", true},
-        {'C', "$", "0", true},
-        {'C', "$ 100", " 100", true},
-        {'C', "12.34567", "12.34567", true},
-        {'C', "1e3", "1e3", true},
-        {'C', "+$+1,,2+", "12", true},
-        {'C', "$ 1 2", " 1 2", false},
-        {'C', "$,+\t", "0", true},
-        {'c', "-100.00", "100.00", true},
-        {'c', "5-", "5", true},
-        {'c', "-", "0", true},
-        {'c', "1e-3", "1e-3", true},
-        {'w', "1,000", "1000", true},
-        {'w', "12.00", "12", true},
-        {'w', "1e3", "1000", true},
-        {'w', "-7", "-7", true},
-        {'w', ".", "0", true},
-        {'w', "12.5", "12.5", false},
-        {'w', "3000000000", "3000000000", false},
-        {'w', "$1F", "$1F", true},
-        {'w', "", "0", true},
-        {'w', "+42", "42", true},
-        {'w', "-0", "0", true},
-        {'w', "-0.0e5", "0", true},
-        {'w', "007", "7", true},
-        {'w', " 5 ", "5", true},
-        {'w', "2147483647", "2147483647", true},
-        {'w', "2147483647.0", "2147483647", true},
-        {'w', "-2147483648", "-2147483648", true},
-        {'w', "2147483648", "2147483648", false},
-        {'w', "-2.147483648e9", "-2147483648", true},
-        {'w', "1,2.5", "12.5", false},
-        {'#', "$1,234.5", "1234.5", true},
-        {'#', "1.5e-3", "1.5e-3", true},
-        {'#', ".", ".", true},
-        {'#', "1 000", "1 000", false},
-        {'#', "abc", "abc", false},
-        {'#', "-$5", "-5", true},
-        {'#', "", "0", true},
-        {'#', "1e4933", "1e4933", false},
-    }, kDot);
-}
-
 TEST(Amounts, NeverNegativeAmountLosesItsMinusSignsButNotItsExponentSign)
 {
     // Small amounts printed with %g carry a negative exponent; only a minus
@@ -137,18 +50,6 @@ TEST(Amounts, NeverNegativeAmountLosesItsMinusSignsButNotItsExponentSign)
         EXPECT_EQ(value, c.normalised);
         EXPECT_EQ(ov::ReadCurrency(value, kDot), c.tenThousandths);
     }
-}
-
-TEST(Amounts, CommaAsDecimalSeparatorStillLosesCommasToTheNormaliser)
-{
-    ExpectNormalisedAndRead({
-        {'C', "1234,56", "123456", true},
-        {'C', "1234.56", "1234.56", false},
-        {'#', "1234,56", "123456", true},
-        {'#', "1.5", "1.5", false},
-        {'w', "12,0", "120", true},
-        {'w', "1.5", "1.5", false},
-    }, kComma);
 }
 
 TEST(Amounts, DecimalCommaRemovedAsThousandsSeparatorIsWarnedOf)

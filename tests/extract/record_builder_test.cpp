@@ -230,6 +230,88 @@ TEST(RecordBuilder, AppliesTheRuleOfEachTypeCode)
     }
 }
 
+// Amounts and numbers of each code as a record builder verifies them, in every
+// way of reading: what is stored for the import file (or what the rule left of
+// a rejected value) and whether the value is accepted.
+struct AmountCase {
+    char code;
+    std::string supplied;
+    std::string stored;
+    bool accepted;
+    char separator; // the regional decimal separator
+};
+
+const AmountCase kAmountCases[] = {
+    {'C', "$1,234.50", "1234.50", true, '.'},
+    {'C', "-$1,234.50", "-1234.50", true, '.'},
+    {'C', "(100.00)", "(100.00)", false, '.'},
+    {'C', "5-", "5-", false, '.'},
+    {'C', "", "0", true, '.'},
+    {'C', "$", "0", true, '.'},
+    {'C', "$ 100", " 100", true, '.'},
+    {'C', "12.34567", "12.34567", true, '.'},
+    {'C', "1e3", "1e3", true, '.'},
+    {'C', "+$+1,,2+", "12", true, '.'},
+    {'C', "$ 1 2", " 1 2", false, '.'},
+    {'C', "$,+\t", "0", true, '.'},
+    {'c', "-100.00", "100.00", true, '.'},
+    {'c', "5-", "5", true, '.'},
+    {'c', "-", "0", true, '.'},
+    {'c', "1e-3", "1e-3", true, '.'},
+    {'w', "1,000", "1000", true, '.'},
+    {'w', "12.00", "12", true, '.'},
+    {'w', "1e3", "1000", true, '.'},
+    {'w', "-7", "-7", true, '.'},
+    {'w', ".", "0", true, '.'},
+    {'w', "12.5", "12.5", false, '.'},
+    {'w', "3000000000", "3000000000", false, '.'},
+    {'w', "$1F", "$1F", true, '.'},
+    {'w', "", "0", true, '.'},
+    {'w', "+42", "42", true, '.'},
+    {'w', "-0", "0", true, '.'},
+    {'w', "-0.0e5", "0", true, '.'},
+    {'w', "007", "7", true, '.'},
+    {'w', " 5 ", "5", true, '.'},
+    {'w', "2147483647", "2147483647", true, '.'},
+    {'w', "2147483647.0", "2147483647", true, '.'},
+    {'w', "-2147483648", "-2147483648", true, '.'},
+    {'w', "2147483648", "2147483648", false, '.'},
+    {'w', "-2.147483648e9", "-2147483648", true, '.'},
+    {'w', "1,2.5", "12.5", false, '.'},
+    {'#', "$1,234.5", "1234.5", true, '.'},
+    {'#', "1.5e-3", "1.5e-3", true, '.'},
+    {'#', ".", ".", true, '.'},
+    {'#', "1 000", "1 000", false, '.'},
+    {'#', "abc", "abc", false, '.'},
+    {'#', "-$5", "-5", true, '.'},
+    {'#', "", "0", true, '.'},
+    {'#', "1e4933", "1e4933", false, '.'},
+    // "," as the decimal separator is still removed by the normalisers.
+    {'C', "1234,56", "123456", true, ','},
+    {'C', "1234.56", "1234.56", false, ','},
+    {'#', "1234,56", "123456", true, ','},
+    {'#', "1.5", "1.5", false, ','},
+    {'w', "12,0", "120", true, ','},
+    {'w', "1.5", "1.5", false, ','},
+};
+
+TEST(RecordBuilder, AmountsOfEachCodeAreNormalisedAndRead)
+{
+    for (const AmountCase& c : kAmountCases) {
+        ov::RegionalSettings settings = kSettings;
+        settings.decimalSeparator = c.separator;
+        const std::vector<std::string> fields{std::string(1, c.code) + "Amount"};
+        for (const Way way : kWays) {
+            SCOPED_TRACE(std::string(WayName(way)) + ", type " + c.code + ", value \"" + c.supplied
+                         + "\", separator '" + c.separator + "'");
+            WayFixture f(way, fields, "1", {c.supplied}, settings);
+            f.builder.PrepareRecord();
+            EXPECT_EQ(f.builder.StoreValue(0, f.Line(0)), c.accepted);
+            EXPECT_EQ(f.builder.StoredValue(0), c.stored);
+        }
+    }
+}
+
 // An amount the builder says cannot warn has no warning: checked on amounts
 // of every shape, in both amount codes and under separators "." and ",".
 TEST(RecordBuilder, AnAmountThatCannotWarnHasNoWarning)

@@ -307,56 +307,48 @@ TEST(SplitDescriptor, CodeIsTheFirstCharacterAlone)
     }
 }
 
+// The texts of each code as the system shows them; what each rule does with
+// a value is tested through the record builder.
 struct TypeCodeCase {
     char code;
+    const char* name;
     const char* hint;
     const char* defaultValue;
-    ov::TypeRule rule;
     const char* errorFragment;
 };
 
 const TypeCodeCase kTypeCodeCases[] = {
-    {'$', "STRING DATA - No special formatting required", "", ov::TypeRule::Keep, ""},
-    {'C', "CURRENCY - Negative amounts reflect losses", "0.00", ov::TypeRule::Currency,
-     "to an invalid currency value "},
-    {'c', "CURRENCY - Cannot be negative", "0.00", ov::TypeRule::Currency,
-     "to an invalid currency value "},
-    {'w', "WHOLE NUMBER (no decimals, no negative signs)", "0", ov::TypeRule::WholeNumber,
+    {'$', "text", "STRING DATA - No special formatting required", "", ""},
+    {'C', "signed currency", "CURRENCY - Negative amounts reflect losses", "0.00", "to an invalid currency value "},
+    {'c', "currency", "CURRENCY - Cannot be negative", "0.00", "to an invalid currency value "},
+    {'w', "whole number", "WHOLE NUMBER (no decimals, no negative signs)", "0",
      "to an invalid whole number value "},
-    {'#', "FLOATING POINT NUMBER (can contain a decimal)", "0.00", ov::TypeRule::Float,
-     "to an invalid floating point value "},
-    {'I', "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE", "",
-     ov::TypeRule::Indicator, "to an invalid indicator value "},
-    {'D', "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     ov::TypeRule::RequiredDate, "to an invalid (required) date "},
-    {'d', "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     ov::TypeRule::OptionalDate, ""},
-    {'b', "Date of Birth - (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     ov::TypeRule::OptionalDate, ""},
-    {'Y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Required", "", ov::TypeRule::RequiredYear,
-     "to an invalid (required) year "},
-    {'y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", ov::TypeRule::OptionalYear,
-     ""},
-    {'n', "SOCIAL SECURITY NUMBER - Enter as 9 digits or XXX-XX-XXXX", "", ov::TypeRule::Ssn,
-     "to an invalid SSN "},
-    {'N', "TAXPAYER ID NUMBER - Enter as 9 digits, XX-XXXXXX, or XXX-XX-XXXX", "",
-     ov::TypeRule::Tin, "to an invalid TIN "},
-    {'T',
-     "TIN TYPE: { 1, EIN }=Employer ID, { 2, SSN }=Social Security, { Blank, N/A }=Not available",
-     "N/A", ov::TypeRule::TinType, ""},
-    {'u', "USPS DELIVERY POINT - Enter as 2 digits (00-99)", "", ov::TypeRule::DeliveryPoint,
+    {'#', "number", "FLOATING POINT NUMBER (can contain a decimal)", "0.00", "to an invalid floating point value "},
+    {'I', "indicator", "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE", "",
+     "to an invalid indicator value "},
+    {'D', "required date", "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
+     "to an invalid (required) date "},
+    {'d', "date", "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", ""},
+    {'b', "date of birth", "Date of Birth - (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", ""},
+    {'Y', "required year", "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Required", "", "to an invalid (required) year "},
+    {'y', "year", "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", ""},
+    {'n', "SSN", "SOCIAL SECURITY NUMBER - Enter as 9 digits or XXX-XX-XXXX", "", "to an invalid SSN "},
+    {'N', "SSN or EIN", "TAXPAYER ID NUMBER - Enter as 9 digits, XX-XXXXXX, or XXX-XX-XXXX", "",
+     "to an invalid TIN "},
+    {'T', "TIN type",
+     "TIN TYPE: { 1, EIN }=Employer ID, { 2, SSN }=Social Security, { Blank, N/A }=Not available", "N/A", ""},
+    {'u', "delivery point", "USPS DELIVERY POINT - Enter as 2 digits (00-99)", "",
      "to an invalid USPS Delivery Point "},
-    {'O', "REQUIRED - Origin of Health Coverage Code (A-G)", "", ov::TypeRule::UpperCase, ""},
-    {'o', "Offer of Coverage Code (1A - 1S)", "", ov::TypeRule::Keep, ""},
-    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", ov::TypeRule::Keep, ""},
-    {'p', "2-digit month (01-12), or 00 = No Plan", "", ov::TypeRule::Keep, ""},
-    {'g', "1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, 7=Slots, 8=Poker, 9=Other", "",
-     ov::TypeRule::WagerCode, "to an invalid code "},
-    {'E', "Identifiable Event Code -- Refer to Instructions for Form 1099-C", "",
-     ov::TypeRule::EventCode, ""},
+    {'O', "origin code", "REQUIRED - Origin of Health Coverage Code (A-G)", "", ""},
+    {'o', "offer code", "Offer of Coverage Code (1A - 1S)", "", ""},
+    {'h', "safe harbor code", "Sec 4980H Safe Harbor Code (2A - 2I)", "", ""},
+    {'p', "plan start month", "2-digit month (01-12), or 00 = No Plan", "", ""},
+    {'g', "wager code", "1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, 7=Slots, 8=Poker, 9=Other", "",
+     "to an invalid code "},
+    {'E', "event code", "Identifiable Event Code -- Refer to Instructions for Form 1099-C", "", ""},
 };
 
-TEST(TypeCodes, HintDefaultRuleAndFragmentOfEachCode)
+TEST(TypeCodes, NameHintDefaultAndFragmentOfEachCode)
 {
     ASSERT_EQ(std::size(kTypeCodeCases), ov::TypeCodes.size());
     for (const TypeCodeCase& c : kTypeCodeCases) {
@@ -364,10 +356,8 @@ TEST(TypeCodes, HintDefaultRuleAndFragmentOfEachCode)
         const ov::TypeCodeInfo* info = ov::FindTypeCode(c.code);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->code, c.code);
-        EXPECT_EQ(info->hint, c.hint);
-        EXPECT_EQ(info->defaultValue, c.defaultValue);
-        EXPECT_EQ(info->rule, c.rule);
         EXPECT_EQ(info->errorFragment, c.errorFragment);
+        EXPECT_EQ(ov::TypeName(c.code), c.name);
         EXPECT_EQ(ov::TypeHint(c.code), c.hint);
         EXPECT_EQ(ov::TypeDefault(c.code), c.defaultValue);
     }
@@ -414,8 +404,6 @@ TEST(TypeCodes, EveryCodeHasItsOwnName)
         EXPECT_FALSE(ov::TypeName(info.code).empty());
         EXPECT_TRUE(names.insert(ov::TypeName(info.code)).second) << ov::TypeName(info.code);
     }
-    EXPECT_EQ(ov::TypeName('c'), "currency");
-    EXPECT_EQ(ov::TypeName('N'), "SSN or EIN");
 }
 
 } // namespace

@@ -44,19 +44,6 @@ Problem ValuePlace(const RecordBuilder& builder, std::size_t j, std::uint64_t re
     return where;
 }
 
-// False for the type codes that never warn (text, indicators...): their
-// values are not looked at again.
-bool CodeMayWarn(char code)
-{
-    switch (code) {
-    case 'C': case 'c': case 'D': case 'd': case 'b': case 'Y': case 'y':
-    case 'n': case 'N': case 'w': case '#':
-        return true;
-    default:
-        return false;
-    }
-}
-
 void AddValueWarnings(RecordBatch& batch, const RecordBuilder& builder, const BatchContext& context, std::size_t j,
                       std::uint64_t record, std::uint64_t lineNumber, std::string_view line)
 {
@@ -111,7 +98,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     // warnings, decided once instead of per value.
     std::vector<char> valueWarnings(k);
     for (std::size_t j = 0; j < k; ++j)
-        valueWarnings[j] = warnings && CodeMayWarn(builder.TypeCode(j));
+        valueWarnings[j] = warnings && TypeCodeMayWarn(builder.TypeCode(j));
     std::uint64_t record = batch.firstRecord;
     std::uint64_t lineNumber = batch.firstLine;
     builder.SetReadableSpan(batch.bytes.get(), batch.bytes.get() + batch.used);
