@@ -3,6 +3,7 @@
 // reading yields std::nullopt when the text does not qualify.
 #pragma once
 
+#include "platform/regional_format.h"
 #include "schema/schema.h"
 
 #include <array>
@@ -12,16 +13,6 @@
 #include <string_view>
 
 namespace ov {
-
-enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
-
-// The user's regional settings that the readings depend on. The defaults are
-// what applies when the system offers none.
-struct RegionalSettings {
-    char decimalSeparator = '.';
-    char dateSeparator = '/';
-    DateOrder dateOrder = DateOrder::MonthDayYear;
-};
 
 // Date order from a short date format such as "M/d/yyyy": the first of the
 // letters D, M, Y, E (either case) decides; month-day-year when none occurs.

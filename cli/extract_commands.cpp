@@ -218,9 +218,13 @@ public:
     }
 
 private:
-    Outcome Fail(Outcome outcome, std::string_view fault, const std::string& message)
+    Outcome Fail(Outcome outcome, std::string_view fault, const std::string& message,
+                 const std::string& detail = {})
     {
-        limiter_.AddProblem(RunProblem(fault, message));
+        Problem problem = RunProblem(fault, message);
+        if (!detail.empty())
+            problem.explanation = detail;
+        limiter_.AddProblem(problem);
         return outcome;
     }
 
@@ -245,7 +249,7 @@ private:
         } catch (const ExtractError& e) {
             return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
         } catch (const PlatformError& e) {
-            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what());
+            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), e.detail());
         } catch (const std::bad_alloc&) {
             return Fail(Outcome::OutputFailed, "OutOfMemory", "Out of memory");
         }

@@ -17,6 +17,11 @@ void RegistryImportFolder::RecordImportFolder(const std::string& folder)
     WriteUserRegistryString(kImportKeyPath, kTextDirectoryValue, folder);
 }
 
+std::string ImportFileKeptDetail(std::string_view importFile)
+{
+    return "the import file \"" + std::string(importFile) + "\" is saved and stays in place";
+}
+
 bool ExtractFileExists(const std::string& path)
 {
     return KindOfPath(path) == PathKind::Other;
@@ -196,7 +201,13 @@ std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder, F
             importFile.assign(normal.begin(), normal.end());
         }
     }
-    recorder.RecordImportFolder(std::string(FolderPart(importFile)));
+    try {
+        recorder.RecordImportFolder(std::string(FolderPart(importFile)));
+    } catch (const PlatformError& e) {
+        // The box keeps its text; a program that shows details can say the
+        // import file is there.
+        throw e.WithDetail(ImportFileKeptDetail(importFile_));
+    }
     return InstructionsMessageLines(extractFile_, importFile, FormName());
 }
 

@@ -39,6 +39,9 @@ public:
     void RecordImportFolder(const std::string& folder) override;
 };
 
+// The detail added to a recording failure once the import file is in place.
+[[nodiscard]] std::string ImportFileKeptDetail(std::string_view importFile);
+
 // True when something other than a folder exists at `path`; a run of any
 // other path ends with the missing-file message. Never fails.
 [[nodiscard]] bool ExtractFileExists(const std::string& path);
@@ -125,7 +128,8 @@ public:
     // Puts the import file in place, then records its folder through
     // `recorder`; returns the lines of the import instructions. Throws
     // PlatformError (an import file put in place stays when recording
-    // fails); std::logic_error unless VerifyDataBlock has succeeded.
+    // fails, and the recorder's error then carries ImportFileKeptDetail in
+    // its detail); std::logic_error unless VerifyDataBlock has succeeded.
     [[nodiscard]] std::vector<std::string> Commit(ImportFolderRecorder& recorder,
                                                   FolderForm folder = FolderForm::AsNamed);
     // Removes the temporary import file, if any. Never fails.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,6 +14,12 @@
 #endif
 
 namespace ov {
+
+SystemFailure LastSystemFailure(int fallback)
+{
+    const int code = errno != 0 ? errno : fallback;
+    return SystemFailure{code, std::strerror(code)};
+}
 
 #ifdef _WIN32
 
@@ -50,22 +57,27 @@ std::string SystemErrorText(unsigned long code)
     return reason;
 }
 
-std::FILE* OpenFileForReading(const std::string& path)
+SystemResult<std::FILE*> OpenForReading(const std::string& path)
 {
-    return _wfopen(WideFromUtf8(path).c_str(), L"rb");
+    errno = 0;
+    std::FILE* file = _wfopen(WideFromUtf8(path).c_str(), L"rb");
+    if (!file)
+        return LastSystemFailure(ENOENT);
+    return file;
 }
 
-bool StampOfOpenFile(std::FILE* file, FileStamp& stamp)
+SystemResult<FileStamp> StampOf(std::FILE* file)
 {
     // MinGW's plain stat keeps the size in 32 bits.
     struct _stat64 st {};
+    errno = 0;
     if (_fstat64(_fileno(file), &st) != 0)
-        return false;
-    stamp = FileStamp{};
+        return LastSystemFailure(EIO);
+    FileStamp stamp;
     stamp.size = st.st_size;
     stamp.mtimeSec = st.st_mtime;
     stamp.ctimeSec = st.st_ctime;
-    return true;
+    return stamp;
 }
 
 PathKind KindOfPath(const std::string& path)
@@ -111,22 +123,28 @@ void PrepareConsoleForUtf8()
 
 #else
 
-std::FILE* OpenFileForReading(const std::string& path)
+SystemResult<std::FILE*> OpenForReading(const std::string& path)
 {
-    return std::fopen(path.c_str(), "rb");
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return LastSystemFailure(ENOENT);
+    return file;
 }
 
-bool StampOfOpenFile(std::FILE* file, FileStamp& stamp)
+SystemResult<FileStamp> StampOf(std::FILE* file)
 {
     struct stat st {};
+    errno = 0;
     if (::fstat(fileno(file), &st) != 0)
-        return false;
+        return LastSystemFailure(EIO);
+    FileStamp stamp;
     stamp.size = st.st_size;
     stamp.mtimeSec = st.st_mtim.tv_sec;
     stamp.mtimeNsec = st.st_mtim.tv_nsec;
     stamp.ctimeSec = st.st_ctim.tv_sec;
     stamp.ctimeNsec = st.st_ctim.tv_nsec;
-    return true;
+    return stamp;
 }
 
 PathKind KindOfPath(const std::string& path)

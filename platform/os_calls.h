@@ -7,13 +7,47 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov {
 
-// Opens `path` for reading bytes, unbuffered by nothing of ours. Returns null
-// and leaves the reason in errno when it cannot be opened.
-std::FILE* OpenFileForReading(const std::string& path);
+// Why a system call failed: the system's error code (errno; on Windows the
+// C runtime's errno for its calls) and the system's wording of it, without a
+// trailing full stop.
+struct SystemFailure {
+    int code = 0;
+    std::string reason;
+};
+
+// The failure of the last C library call, taken from errno (`fallback` when
+// errno is 0).
+[[nodiscard]] SystemFailure LastSystemFailure(int fallback);
+
+// What a system call gives: its value, or the failure that stopped it.
+template <class T>
+class SystemResult {
+public:
+    SystemResult(T value) : value_(std::move(value)) {}
+    SystemResult(SystemFailure failure) : failure_(std::move(failure)), ok_(false) {}
+
+    [[nodiscard]] bool Ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
+    // The value; meaningful only when Ok().
+    [[nodiscard]] const T& Value() const { return value_; }
+    // The failure; meaningful only when !Ok().
+    [[nodiscard]] const SystemFailure& Failure() const { return failure_; }
+
+private:
+    T value_{};
+    SystemFailure failure_;
+    bool ok_ = true;
+};
+
+// Opens `path` for reading bytes, unbuffered by nothing of ours. Returns the
+// open file (the caller closes it) or the system's reason it cannot be
+// opened.
+[[nodiscard]] SystemResult<std::FILE*> OpenForReading(const std::string& path);
 
 // The size and change times of an open file, 64 bits wide everywhere (a
 // file of several gigabytes keeps its size). Where the system offers no
@@ -22,18 +56,17 @@ struct FileStamp {
     long long size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
     bool operator==(const FileStamp&) const = default;
 };
-// Takes the stamp of `file`. Returns false and leaves the reason in errno
-// when the system cannot tell.
-bool StampOfOpenFile(std::FILE* file, FileStamp& stamp);
+// The stamp of `file`, or the system's reason it cannot tell.
+[[nodiscard]] SystemResult<FileStamp> StampOf(std::FILE* file);
 
 enum class PathKind { Missing, Folder, Other };
 // What `path` names; Missing also when it cannot be examined.
-PathKind KindOfPath(const std::string& path);
+[[nodiscard]] PathKind KindOfPath(const std::string& path);
 
 // The program's arguments as UTF-8 (argv[0] included). On Windows they are
 // taken from the UTF-16 command line, since `argv` holds them only in the
 // ANSI code page; elsewhere `argv` is returned as it is.
-std::vector<std::string> ProgramArguments(int argc, const char* const argv[]);
+[[nodiscard]] std::vector<std::string> ProgramArguments(int argc, const char* const argv[]);
 
 // Lets a console show the UTF-8 bytes the programs write, until the program
 // ends (Windows); does nothing elsewhere.
@@ -41,11 +74,11 @@ void PrepareConsoleForUtf8();
 
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
-std::wstring WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::wstring_view text);
+[[nodiscard]] std::wstring WideFromUtf8(std::string_view text);
+[[nodiscard]] std::string Utf8FromWide(std::wstring_view text);
 // The system's wording for an error code of GetLastError, without the
 // trailing full stop and line break.
-std::string SystemErrorText(unsigned long code);
+[[nodiscard]] std::string SystemErrorText(unsigned long code);
 #endif
 
 } // namespace ov

@@ -2,6 +2,15 @@
 
 namespace ov {
 
+PlatformError PlatformError::WithDetail(std::string_view more) const
+{
+    std::string detail = detail_;
+    if (!detail.empty() && !more.empty())
+        detail += "; ";
+    detail += more;
+    return PlatformError(fault_, what(), std::move(detail));
+}
+
 std::string CannotCreateFileMessage(std::string_view path, std::string_view reason)
 {
     return "Cannot create file \"" + std::string(path) + "\". " + std::string(reason);
@@ -20,6 +29,11 @@ std::string FailedToCreateKeyMessage(std::string_view keyPath)
 std::string FailedToSetDataMessage(std::string_view valueName)
 {
     return "Failed to set data for '" + std::string(valueName) + "'";
+}
+
+std::string LockHeldDetail(std::string_view lockFile)
+{
+    return "another program holds the lock file \"" + std::string(lockFile) + "\"";
 }
 
 } // namespace ov

@@ -1,5 +1,7 @@
 #include "platform/process_settings.h"
 
+#include "platform/safe_file.h"
+
 #include <csignal>
 
 namespace ov {
@@ -9,6 +11,7 @@ void PrepareProcessForFileOutput()
 #ifndef _WIN32
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    RemoveTemporaryFilesOnInterrupt();
 }
 
 } // namespace ov

@@ -4,8 +4,9 @@
 namespace ov {
 
 // Makes a write past the file size limit (ulimit -f) fail with EFBIG, which
-// the file writers report, instead of ending the process with SIGXFSZ.
-// Nothing to do on Windows. Never fails.
+// the file writers report, instead of ending the process with SIGXFSZ
+// (nothing to do on Windows), and makes an interrupt remove the file writers'
+// temporary files (RemoveTemporaryFilesOnInterrupt). Never fails.
 void PrepareProcessForFileOutput();
 
 } // namespace ov

@@ -1,6 +1,7 @@
 #include "platform/regional_settings.h"
 
 #include "checks/ascii.h"
+#include "checks/value_checks.h"
 
 #include <cstdlib>
 

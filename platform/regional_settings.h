@@ -2,7 +2,7 @@
 // keeps it, elsewhere the C library's locale data.
 #pragma once
 
-#include "checks/value_checks.h"
+#include "platform/regional_format.h"
 
 #include <string>
 #include <string_view>

@@ -61,7 +61,8 @@ std::optional<std::string> ReadRegistryStringBelow(std::string_view rootKey, std
     return Utf8FromWide(data);
 }
 
-void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value)
+void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value,
+                             std::chrono::milliseconds)
 {
     WriteRegistryStringBelow(kRootKey, keyPath, name, value);
 }
@@ -81,6 +82,8 @@ std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std:
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -230,20 +233,36 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
     return true;
 }
 
-// Holds an exclusive lock on a lock file for as long as it lives.
+// Holds an exclusive lock on a lock file for as long as it lives. Another
+// program may hold the lock for good (a hung run, an editor): the lock is
+// asked for without blocking, every kLockPoll, until `wait` has passed.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path)
+    static constexpr std::chrono::milliseconds kLockPoll{25};
+
+    FileLock(const std::string& path, std::chrono::milliseconds wait)
     {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            failure_ = "cannot open the lock file \"" + path + "\": " + std::strerror(errno);
             return;
-        int rc;
-        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
-        if (rc != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        // Counted polls rather than a clock: the wait is as long as the sleeps.
+        const long long polls = wait.count() / kLockPoll.count();
+        for (long long poll = 0;; ++poll) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return;
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK || poll >= polls) {
+                failure_ = error == EWOULDBLOCK ? LockHeldDetail(path)
+                                                : "cannot lock \"" + path + "\": " + std::strerror(error);
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(kLockPoll);
         }
     }
     ~FileLock()
@@ -253,10 +272,13 @@ public:
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    [[nodiscard]] bool Held() const { return fd_ >= 0; }
+    // Why the lock is not held.
+    [[nodiscard]] const std::string& Failure() const { return failure_; }
 
 private:
     int fd_ = -1;
+    std::string failure_;
 };
 
 bool HoldsLineBreakOrNul(std::string_view s)
@@ -286,7 +308,7 @@ std::string UserRegistryFile()
 }
 
 void WriteIniString(const std::string& iniFile, std::string_view keyPath, std::string_view name,
-                    std::string_view value)
+                    std::string_view value, std::chrono::milliseconds lockWait)
 {
     const auto createKeyFailed = [&] {
         return PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath));
@@ -297,9 +319,9 @@ void WriteIniString(const std::string& iniFile, std::string_view keyPath, std::s
     const std::size_t slash = iniFile.rfind('/');
     if (iniFile.empty() || (slash != std::string::npos && slash > 0 && !MakeFolders(iniFile.substr(0, slash))))
         throw createKeyFailed();
-    const FileLock lock(iniFile + ".lock");
+    const FileLock lock(iniFile + ".lock", lockWait);
     if (!lock.Held())
-        throw createKeyFailed();
+        throw PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath), lock.Failure());
 
     // A symbolic link stays in place; the file it points to is replaced.
     std::string target = iniFile;
@@ -326,8 +348,8 @@ void WriteIniString(const std::string& iniFile, std::string_view keyPath, std::s
         SafeFileWriter writer(target, 65536, mode);
         writer.Write(SetIniValue(text, keyPath, name, value));
         writer.Commit();
-    } catch (const PlatformError&) {
-        throw setDataFailed();
+    } catch (const PlatformError& e) {
+        throw PlatformError(PlatformFault::SetData, FailedToSetDataMessage(name), e.what());
     }
 }
 
@@ -341,12 +363,14 @@ std::optional<std::string> ReadIniString(const std::string& iniFile, std::string
     return GetIniValue(text, keyPath, name);
 }
 
-void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value)
+void WriteUserRegistryString(std::string_view keyPath, std::string_view name, std::string_view value,
+                             std::chrono::milliseconds lockWait)
 {
     const std::string file = UserRegistryFile();
     if (file.empty())
-        throw PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath));
-    WriteIniString(file, keyPath, name, value);
+        throw PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath),
+                            "neither XDG_CONFIG_HOME nor HOME names a folder");
+    WriteIniString(file, keyPath, name, value, lockWait);
 }
 
 std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std::string_view name)

@@ -21,10 +21,10 @@ std::string SystemReason(int error)
 
 FileByteSource::FileByteSource(const std::string& path)
 {
-    errno = 0;
-    file_ = OpenFileForReading(path);
-    if (!file_)
-        throw ReadFailure(SystemReason(errno ? errno : ENOENT));
+    SystemResult<std::FILE*> opened = OpenForReading(path);
+    if (!opened)
+        throw ReadFailure(opened.Failure().reason);
+    file_ = opened.Value();
     // Reads go straight into the reader's buffer.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     opened_ = TakeStamp();
@@ -32,10 +32,10 @@ FileByteSource::FileByteSource(const std::string& path)
 
 FileStamp FileByteSource::TakeStamp() const
 {
-    FileStamp stamp;
-    if (!StampOfOpenFile(file_, stamp))
-        throw ReadFailure(SystemReason(errno ? errno : EIO));
-    return stamp;
+    SystemResult<FileStamp> stamp = StampOf(file_);
+    if (!stamp)
+        throw ReadFailure(stamp.Failure().reason);
+    return stamp.Value();
 }
 
 void FileByteSource::CheckUnchanged() const

@@ -183,7 +183,9 @@ TEST(CliConvert, ARegistryFailureKeepsTheImportFile)
     const CliResult r = cli.Run({"convert", extract}, env);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, extract + ": error: Failed to set data for 'TextDirectory'\n"
+    // The box's text stays; the report line says that the import file is there.
+    EXPECT_EQ(r.out, extract + ": error: Failed to set data for 'TextDirectory': the import file \""
+                         + (folder / "2021DM_nec.txt") + "\" is saved and stays in place\n"
                          + Summary(extract, "1 record, 1 error, 0 warnings"));
     EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"),
               "ONE,,,,,,,07,,,N/A,,,,,,1,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n");

@@ -78,9 +78,10 @@ TEST_F(ConversionServiceTest, CommitPutsImportFileInPlaceAndRecordsItsFolder)
     const std::string extract = WriteExtract(kNec);
     ov::ConversionRun run = Verified(extract);
     EXPECT_EQ(run.Records(), 2u);
-    // Verified but not committed: the lines wait in a temporary file.
+    // Verified but not committed: the lines wait in a temporary file, which
+    // has no name where the file system offers that.
     EXPECT_FALSE(std::filesystem::exists(folder / "2021DM_nec.txt"));
-    EXPECT_EQ(Names().size(), 2u);
+    EXPECT_LE(Names().size(), 2u);
 
     const std::vector<std::string> instructions = run.Commit(recorder);
     EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), kNecImport);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -22,8 +23,9 @@ TEST(OsCalls, AFileWithANonAsciiNameOpensByItsUtf8Name)
     WriteFile(folder / "ascii.txt", "bytes");
     std::filesystem::copy_file(folder.path() / "ascii.txt", folder.path() / std::filesystem::path(u8"Daten \u00FC") /
                                                                  std::filesystem::path(u8"M\u00FCller \u65E5.txt"));
-    std::FILE* file = ov::OpenFileForReading(path);
-    ASSERT_NE(file, nullptr) << path;
+    const ov::SystemResult<std::FILE*> opened = ov::OpenForReading(path);
+    ASSERT_TRUE(opened.Ok()) << path << ": " << opened.Failure().reason;
+    std::FILE* file = opened.Value();
     char buffer[16] = {};
     EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 5u);
     EXPECT_EQ(std::string(buffer), "bytes");
@@ -32,13 +34,26 @@ TEST(OsCalls, AFileWithANonAsciiNameOpensByItsUtf8Name)
     EXPECT_EQ(ov::KindOfPath(path), ov::PathKind::Other);
 }
 
-TEST(OsCalls, AMissingFileGivesNullAndItsReason)
+TEST(OsCalls, AFileThatCannotBeOpenedGivesTheSystemsReason)
 {
     TestFolder folder;
-    errno = 0;
-    EXPECT_EQ(ov::OpenFileForReading(folder / "missing.txt"), nullptr);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(ov::KindOfPath(folder / "missing.txt"), ov::PathKind::Missing);
+    std::filesystem::create_directory(folder.path() / "sub");
+    struct Case {
+        const char* what;
+        std::string path;
+        int code;
+    } cases[] = {
+        {"a missing file", folder / "missing.txt", ENOENT},
+        {"a file in a missing folder", folder / "missing/x.txt", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ov::SystemResult<std::FILE*> opened = ov::OpenForReading(c.path);
+        ASSERT_FALSE(opened.Ok());
+        EXPECT_EQ(opened.Failure().code, c.code);
+        EXPECT_EQ(opened.Failure().reason, std::strerror(c.code));
+        EXPECT_EQ(ov::KindOfPath(c.path), ov::PathKind::Missing);
+    }
 }
 
 TEST(OsCalls, TheStampKeepsASizeBeyondThirtyTwoBits)
@@ -48,12 +63,13 @@ TEST(OsCalls, TheStampKeepsASizeBeyondThirtyTwoBits)
     WriteFile(path, "x");
     const std::uintmax_t size = (std::uintmax_t(5) << 30) + 7; // sparse where the file system allows
     std::filesystem::resize_file(path, size);
-    std::FILE* file = ov::OpenFileForReading(path);
-    ASSERT_NE(file, nullptr);
-    ov::FileStamp stamp;
-    EXPECT_TRUE(ov::StampOfOpenFile(file, stamp));
+    const ov::SystemResult<std::FILE*> opened = ov::OpenForReading(path);
+    ASSERT_TRUE(opened.Ok()) << opened.Failure().reason;
+    std::FILE* file = opened.Value();
+    const ov::SystemResult<ov::FileStamp> stamp = ov::StampOf(file);
     std::fclose(file);
-    EXPECT_EQ(stamp.size, static_cast<long long>(size));
+    ASSERT_TRUE(stamp.Ok()) << stamp.Failure().reason;
+    EXPECT_EQ(stamp.Value().size, static_cast<long long>(size));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/regional_settings.h"
+#include "checks/value_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -138,6 +143,63 @@ TEST(RegistryStore, ALinkedFileIsWrittenThroughTheLinkWithItsPermissions)
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Another program holding the lock for good makes the writer give up after
+// the wait, with the registry's message and a detail naming the lock file;
+// once the lock is free the same write succeeds.
+TEST(RegistryStore, ALockHeldByAnotherProgramFailsAfterTheWait)
+{
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "ORVANE");
+    const std::string ini = folder / "ORVANE/registry.ini";
+    WriteFile(ini, "[Other]\nA=1\n");
+    const std::string lockFile = ini + ".lock";
+    // Another open file description conflicts as another process's would.
+    const int holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    for (const int waitMs : {0, 100}) {
+        SCOPED_TRACE("wait " + std::to_string(waitMs) + " ms");
+        try {
+            ov::WriteIniString(ini, kKey, kName, "/new/", std::chrono::milliseconds(waitMs));
+            ADD_FAILURE() << "wrote without the lock";
+        } catch (const ov::PlatformError& e) {
+            EXPECT_EQ(e.fault(), ov::PlatformFault::CreateKey);
+            EXPECT_STREQ(e.what(), "Failed to create key Import\\OV2021");
+            EXPECT_EQ(e.detail(), "another program holds the lock file \"" + lockFile + "\"");
+        }
+        EXPECT_EQ(ReadFile(ini), "[Other]\nA=1\n");
+    }
+    ::close(holder);
+    ov::WriteIniString(ini, kKey, kName, "/new/", std::chrono::milliseconds(0));
+    EXPECT_EQ(ov::ReadIniString(ini, kKey, kName), "/new/");
+}
+
+// The registry file keeps the mode its user gave it, whatever the umask; a
+// new one is its owner's alone.
+TEST(RegistryStore, TheFileKeepsItsMode)
+{
+    const mode_t savedMask = ::umask(077);
+    struct Case {
+        const char* what;
+        int mode; // -1: no file yet
+        mode_t expected;
+    } cases[] = {{"a new file", -1, 0600}, {"a file others may read", 0644, 0644}, {"a group's file", 0660, 0660}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const std::string ini = folder / "registry.ini";
+        if (c.mode >= 0) {
+            WriteFile(ini, "[Other]\nA=1\n");
+            ::chmod(ini.c_str(), static_cast<mode_t>(c.mode));
+        }
+        ov::WriteIniString(ini, kKey, kName, "/new/");
+        struct stat st {};
+        ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+    ::umask(savedMask);
 }
 
 TEST(RegistryStore, TheUsersFileFollowsXdgConfigHomeThenHome)

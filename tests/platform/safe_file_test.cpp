@@ -19,7 +19,11 @@
 #include <thread>
 #include <windows.h>
 #else
+#include <csignal>
+#include <cstring>
+#include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -342,6 +346,201 @@ TEST(SafeFile, AFullDiskAtAnyStageGivesStreamWriteErrorAndKeepsTheOldFile)
     }
 }
 
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Sets the process's umask while it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+// Makes the writers created while it lives do without unnamed temporary files.
+class NamedTemporaryFiles {
+public:
+    NamedTemporaryFiles() { ov::SetSafeFileUnnamedTemporaryFiles(false); }
+    ~NamedTemporaryFiles() { ov::SetSafeFileUnnamedTemporaryFiles(true); }
+    NamedTemporaryFiles(const NamedTemporaryFiles&) = delete;
+    NamedTemporaryFiles& operator=(const NamedTemporaryFiles&) = delete;
+};
+
+// The file a writer replaces keeps its permission bits; a new one gets what
+// the umask leaves; the temporary file is its owner's alone meanwhile.
+TEST(SafeFile, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
+{
+    const Umask mask(027);
+    struct Case {
+        const char* what;
+        int earlierMode; // -1: no file before
+        int requested;
+        mode_t expected;
+    } cases[] = {
+        {"a new file", -1, 0666, 0640},
+        {"a new file asked for 0600", -1, 0600, 0600},
+        {"a file readable by everybody", 0644, 0666, 0644},
+        {"a file its owner alone may read", 0600, 0666, 0600},
+        {"a file the group may write", 0664, 0666, 0664},
+        {"an executable file", 0755, 0666, 0755},
+    };
+    for (const bool named : {false, true}) {
+        std::optional<NamedTemporaryFiles> namedFiles;
+        if (named)
+            namedFiles.emplace();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(named ? "named temporary file, " : "") + c.what);
+            TestFolder folder;
+            const std::string path = folder / "2021DM_nec.txt";
+            if (c.earlierMode >= 0) {
+                WriteFile(path, "old\r\n");
+                ::chmod(path.c_str(), static_cast<mode_t>(c.earlierMode));
+            }
+            ov::SafeFileWriter writer(path, 4096, c.requested);
+            writer.Write("new\r\n");
+            for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+                if (entry.path().filename() != "2021DM_nec.txt") {
+                    EXPECT_EQ(ModeOf(entry.path().string()), 0600u) << entry.path();
+                }
+            }
+            writer.Commit();
+            EXPECT_EQ(ReadFile(path), "new\r\n");
+            EXPECT_EQ(ModeOf(path), c.expected);
+            EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+        }
+    }
+}
+
+// A file without write permission for the user is not replaced, even by root,
+// whether it was read-only from the start or became so during the write.
+TEST(SafeFile, AReadOnlyFileIsNotReplaced)
+{
+    for (const bool duringTheWrite : {false, true}) {
+        SCOPED_TRACE(duringTheWrite ? "made read-only during the write" : "read-only from the start");
+        TestFolder folder;
+        const std::string path = folder / "2021DM_nec.txt";
+        WriteFile(path, "old\r\n");
+        if (!duringTheWrite)
+            ::chmod(path.c_str(), 0444);
+        try {
+            ov::SafeFileWriter writer(path);
+            writer.Write("new\r\n");
+            ::chmod(path.c_str(), 0444);
+            writer.Commit();
+            ADD_FAILURE() << "replaced a read-only file";
+        } catch (const ov::PlatformError& e) {
+            EXPECT_EQ(e.fault(), ov::PlatformFault::CannotCreateFile);
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". Permission denied");
+        }
+        EXPECT_EQ(ReadFile(path), "old\r\n");
+        EXPECT_EQ(ModeOf(path), 0444u);
+        EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+    }
+}
+
+// Where the file system offers it, the bytes being written have no name that
+// a killed process could leave behind.
+TEST(SafeFile, WhileWritingNoTemporaryNameExistsWhereTheFileSystemOffersIt)
+{
+    const auto folders = FoldersOfEveryKind();
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder->path().string());
+        const std::string path = *folder / "2021DM_nec.txt";
+        WriteFile(path, "old\r\n");
+        ov::SafeFileWriter writer(path, 8192);
+        writer.Write(PseudoRandomBytes(100000, 5));
+        EXPECT_EQ(FolderListing(folder->path()), "2021DM_nec.txt");
+        writer.Commit();
+        EXPECT_EQ(ReadFile(path), PseudoRandomBytes(100000, 5));
+        EXPECT_EQ(FolderListing(folder->path()), "2021DM_nec.txt");
+    }
+}
+
+// A process of this host that is gone leaves its temporary file to the next
+// writer in the folder; a live process's and another host's are kept.
+TEST(SafeFile, AWriterRemovesTheTemporaryFilesOfEndedProcessesOfThisHost)
+{
+    TestFolder folder;
+    // A child that has ended and been reaped: its id names no process.
+    const pid_t ended = fork();
+    ASSERT_NE(ended, -1);
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string host = ov::ThisHostName();
+    struct Case {
+        const char* what;
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"an ended process of this host", ov::TemporaryFileName("2021DM_nec.txt", host, ended, 0), true},
+        {"an ended process's other file", ov::TemporaryFileName("registry.ini", host, ended, 3), true},
+        {"a running process of this host", ov::TemporaryFileName("2021DM_nec.txt", host, getppid(), 0), false},
+        {"another host's", ov::TemporaryFileName("2021DM_nec.txt", host + "-other", ended, 0), false},
+        {"a name of the user's like ours", ".ovdm~notes.tmp", false},
+        {"a file of the user's", "2021DM_old.txt", false},
+    };
+    for (const Case& c : cases)
+        WriteFile(folder / c.name, "stale SSN 123-45-6789\r\n");
+    EXPECT_EQ(ov::RemoveStaleTemporaryFiles(folder.path().string() + "/"), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed);
+    }
+    // A writer does the same in its own folder.
+    WriteFile(folder / cases[0].name, "stale\r\n");
+    ov::SafeFileWriter writer(folder / "2021DM_nec.txt");
+    EXPECT_FALSE(std::filesystem::exists(folder / cases[0].name));
+}
+
+// SIGINT and SIGTERM end a process writing a file as they would, and remove
+// its temporary file first; the old file stays.
+TEST(SafeFile, AnInterruptRemovesTheTemporaryFileAndEndsTheProcessByTheSignal)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (named ? ", named temporary file" : ""));
+            TestFolder folder;
+            const std::string path = folder / "2021DM_nec.txt";
+            WriteFile(path, "old content\r\n");
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            const pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                ov::PrepareProcessForFileOutput();
+                ov::SetSafeFileUnnamedTemporaryFiles(!named);
+                ov::SafeFileWriter writer(path, 4096);
+                writer.Write(PseudoRandomBytes(50000, 9));
+                if (write(ready[1], "r", 1) != 1)
+                    _exit(2);
+                for (;;)
+                    pause();
+            }
+            close(ready[1]);
+            char byte = 0;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            close(ready[0]);
+            EXPECT_EQ(FolderListing(folder.path()) == "2021DM_nec.txt", !named) << "a temporary name while writing";
+            kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+            EXPECT_EQ(WTERMSIG(status), signal);
+            EXPECT_EQ(ReadFile(path), "old content\r\n");
+            EXPECT_EQ(FolderListing(folder.path()), "2021DM_nec.txt");
+        }
+    }
+}
 #endif
 
 } // namespace

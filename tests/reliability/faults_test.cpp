@@ -7,7 +7,10 @@
 
 #include "platform/registry_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -220,6 +223,82 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
         EXPECT_EQ(Snapshot(home), before);
         ::chmod((home + "/ORVANE").c_str(), 0755);
     }
+}
+
+// A replaced import file keeps the permissions its user gave it; one the user
+// made read-only is not replaced, also for root, whose access() would allow it.
+TEST_F(Faults, AReplacedImportFileKeepsItsModeAndAReadOnlyOneStays)
+{
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool asNobody;
+        bool replaced;
+    } cases[] = {
+        {"readable by its owner only", 0600, false, true},
+        {"writable by its group", 0664, false, true},
+        {"read-only, run by root", 0444, false, false},
+        {"read-only for its owner, run by root", 0400, false, false},
+        {"read-only for the user nobody", 0644, true, false},
+    };
+    const std::string extractBytes = NecExtract(2);
+    const std::string expectedImport = ReferenceImport(extractBytes);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Folder("case" + std::to_string(++n), 0777);
+        const std::string extract = folder + "/nec.txt";
+        const std::string import = folder + "/2021DM_nec.txt";
+        WriteFile(extract, extractBytes);
+        ::chmod(extract.c_str(), 0644);
+        WriteFile(import, kEarlierImport);
+        ::chmod(import.c_str(), c.mode);
+        const std::string registry = SeedRegistry();
+        ::chmod(config.c_str(), 0777);
+        ::chmod((config + "/ORVANE").c_str(), 0777);
+        ::chmod(RegistryFile().c_str(), 0666);
+        OvdmRun run = Convert(extract);
+        run.asNobody = c.asNobody;
+        const OvdmResult r = Run(run);
+        struct stat st {};
+        ASSERT_EQ(::stat(import.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.replaced) {
+            EXPECT_EQ(r.exitCode, 0) << Describe(r);
+            EXPECT_EQ(ReadFile(import), expectedImport);
+        } else {
+            EXPECT_EQ(r.exitCode, 3) << Describe(r);
+            EXPECT_EQ(BoxMessage(r), "Cannot create file \"" + import + "\". Permission denied.\n");
+            EXPECT_EQ(ReadFile(import), kEarlierImport);
+            EXPECT_EQ(ReadFile(RegistryFile()), registry);
+        }
+        EXPECT_EQ(FolderListing(folder), "2021DM_nec.txt nec.txt");
+    }
+}
+
+// Another program holding the registry's lock for good: the run gives up
+// after its wait (about five seconds) with the registry's box and a report
+// line that names the lock file and says the import file is saved.
+TEST_F(Faults, ARegistryLockHeldByAnotherProgramFailsAfterAWaitAndKeepsTheImportFile)
+{
+    const std::string registry = SeedRegistry();
+    const std::string lockFile = RegistryFile() + ".lock";
+    const int holder = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const std::string extractBytes = NecExtract(2);
+    const std::string expectedImport = ReferenceImport(extractBytes);
+    const std::string extract = data + "/nec.txt";
+    WriteFile(extract, extractBytes);
+    const OvdmResult r = Run(Convert(extract), std::chrono::seconds(60));
+    ::close(holder);
+    EXPECT_EQ(r.exitCode, 3) << Describe(r);
+    EXPECT_EQ(BoxMessage(r), kCreateKeyError);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              extract + ": error: Failed to create key Import\\OV2021: another program holds the lock file \""
+                  + lockFile + "\"; the import file \"" + data + "/2021DM_nec.txt\" is saved and stays in place");
+    EXPECT_EQ(ReadFile(data + "/2021DM_nec.txt"), expectedImport);
+    EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }
 
 TEST_F(Faults, AnExtractThatCannotBeReadIsReportedAndNothingIsWritten)
