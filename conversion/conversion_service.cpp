@@ -156,7 +156,7 @@ std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings, Pro
     Discard();
     auto output = std::make_unique<ImportFileSink>(importFile_);
     try {
-        records_ = verification_->VerifyDataBlock(settings, *output, {}, warnings);
+        records_ = verification_->VerifyDataBlock(settings, *output, warnings);
     } catch (...) {
         verification_->CloseExtract();
         output->Discard();
@@ -165,20 +165,6 @@ std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings, Pro
     verification_->CloseExtract();
     output_ = std::move(output);
     verified_ = true;
-    return records_;
-}
-
-std::uint64_t ConversionRun::CheckDataBlock(const VerifySettings& settings, const ValueFaultHandler& onFault)
-{
-    Discard();
-    DiscardImportLines nowhere;
-    try {
-        records_ = verification_->VerifyDataBlock(settings, nowhere, onFault);
-    } catch (...) {
-        verification_->CloseExtract();
-        throw;
-    }
-    verification_->CloseExtract();
     return records_;
 }
 

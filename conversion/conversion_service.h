@@ -117,10 +117,6 @@ public:
     // With `warnings` every warning on the records verified is handed there
     // on the way; warnings neither fail the run nor change the import file.
     std::uint64_t VerifyDataBlock(const VerifySettings& settings, ProblemSink* warnings = nullptr);
-    // Verifies the data block and writes nothing; with `onFault` every
-    // rejected value goes there and the run goes on. Returns the number of
-    // records; throws as VerifyDataBlock.
-    std::uint64_t CheckDataBlock(const VerifySettings& settings, const ValueFaultHandler& onFault = {});
     // How Commit names the import file's folder, in the record and on the
     // instructions' FOLDER line: as the extract's path names it (empty for a
     // file name alone), or made absolute against the current folder.

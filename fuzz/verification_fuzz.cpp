@@ -79,7 +79,7 @@ bool SameProblem(const ov::Problem& a, const ov::Problem& b)
 }
 
 Outcome Verify(const std::string& text, const ov::VerifySettings& settings, std::size_t chunk,
-               const ov::ValueFaultHandler& onFault = {}, ov::ProblemSink* warnings = nullptr)
+               ov::ProblemSink* warnings = nullptr)
 {
     Outcome outcome;
     ov::ImportLineList sink;
@@ -91,7 +91,7 @@ Outcome Verify(const std::string& text, const ov::VerifySettings& settings, std:
         run.ReadKeySegment();
         outcome.keyRead = true;
         outcome.flags = run.KeyFlags();
-        outcome.records = run.VerifyDataBlock(settings, sink, onFault, warnings);
+        outcome.records = run.VerifyDataBlock(settings, sink, warnings);
         outcome.ok = true;
         outcome.lines = std::move(sink.lines);
     } catch (const ov::ExtractError& e) {
@@ -332,30 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(pieces.SameAs(whole), "small chunks and worker threads give the same outcome", text,
             Describe(pieces) + " against " + Describe(whole));
 
-    std::vector<std::string> faults;
-    std::vector<std::uint64_t> badRecords;
-    const Outcome goingOn = Verify(text, settings, chunk, [&](const ov::ExtractError& e) {
-        faults.push_back(e.what());
-        Require(e.valueFault().has_value(), "a value fault says where it stands", text, e.what());
-        if (badRecords.empty() || badRecords.back() != e.valueFault()->record)
-            badRecords.push_back(e.valueFault()->record);
-    });
-    if (whole.ok) {
-        Require(goingOn.SameAs(whole) && faults.empty(), "going on past bad values changes nothing without any",
-                text, Describe(goingOn));
-    } else if (whole.fault == ov::ExtractFault::BadValue) {
-        Require(goingOn.ok && !faults.empty() && faults.front() == whole.message,
-                "going on past bad values reports the same first one", text, Describe(goingOn));
-        Require(std::is_sorted(badRecords.begin(), badRecords.end()) &&
-                    goingOn.lines.size() + badRecords.size() == goingOn.records,
-                "going on past bad values leaves out exactly the bad records", text,
-                Describe(goingOn) + ", " + std::to_string(badRecords.size()) + " bad records");
-    } else {
-        Require(goingOn.SameAs(whole), "going on past bad values stops at the same fault", text, Describe(goingOn));
-    }
-
     ProblemList warnings;
-    const Outcome warned = Verify(text, threaded, chunk, {}, &warnings);
+    const Outcome warned = Verify(text, threaded, chunk, &warnings);
     Require(warned.SameAs(whole), "handing warnings on changes nothing", text, Describe(warned));
 
     const std::vector<ov::Problem> problems = Report(text, threaded, chunk);
@@ -383,8 +361,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a run that passes hands on exactly the problems of its report", text,
                 std::to_string(warnings.problems.size()) + " handed on against " + std::to_string(problems.size()));
     } else if (whole.fault == ov::ExtractFault::BadValue) {
-        Require(errors == faults, "the report lists every rejected value", text,
-                std::to_string(errors.size()) + " errors against " + std::to_string(faults.size()));
+        Require(!errors.empty() && errors.front() == whole.message,
+                "the report's first error is the one that stopped the run", text,
+                std::to_string(errors.size()) + " errors; stopped by " + whole.message);
+        std::vector<std::uint64_t> badRecords;
+        for (const ov::Problem& p : problems)
+            if (p.kind == ov::ProblemKind::Error && (badRecords.empty() || badRecords.back() != p.record))
+                badRecords.push_back(p.record);
+        Require(std::is_sorted(badRecords.begin(), badRecords.end()) && badRecords.front() >= 1,
+                "the report's rejected values stand in records of the block, in order", text,
+                std::to_string(badRecords.size()) + " bad records");
     } else {
         Require(problems.size() == 1 && errors.size() == 1 && errors.front() == whole.message
                     && problems.front().fault == ov::ExtractFaultName(*whole.fault)

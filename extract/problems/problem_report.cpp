@@ -27,12 +27,6 @@ void ProblemLimiter::AddProblem(const Problem& problem)
     next_.AddProblem(problem);
 }
 
-bool ProblemLimiter::WantsMore() const
-{
-    const bool room = maxProblems_ == 0 || passed_ < maxProblems_;
-    return (room || errors_ == 0) && next_.WantsMore();
-}
-
 std::string_view ExtractFaultName(ExtractFault fault)
 {
     switch (fault) {

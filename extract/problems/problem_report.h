@@ -37,20 +37,14 @@ class ProblemSink {
 public:
     virtual ~ProblemSink() = default;
     virtual void AddProblem(const Problem& problem) = 0;
-    // False once the sink needs no further problem; the run may then stop
-    // looking. By default every problem is wanted.
-    virtual bool WantsMore() const { return true; }
 };
 
 // Counts every problem and hands on at most `maxProblems` of them (0: no
-// limit), leaving warnings out when `withWarnings` is false. Once the limit
-// is reached it still wants problems until it has counted an error, so that
-// a run whose first problems are warnings is not taken for a passed one.
+// limit), leaving warnings out when `withWarnings` is false.
 class ProblemLimiter : public ProblemSink {
 public:
     ProblemLimiter(ProblemSink& next, std::uint64_t maxProblems, bool withWarnings);
     void AddProblem(const Problem& problem) override;
-    bool WantsMore() const override;
 
     std::uint64_t Errors() const { return errors_; }     // every error counted
     std::uint64_t Warnings() const { return warnings_; } // every warning counted, shown or not

@@ -104,27 +104,6 @@ public:
         return markers_.begin != 0 && markers_.end == 0;
     }
 
-    // Reads the whole extract from line 1 for its markers only.
-    void FindMarkers()
-    {
-        reader_.Rewind();
-        std::string_view line;
-        std::uint64_t length = 0;
-        while (reader_.NextPrefix(line, length) && !markers_.See(line, length, reader_.LineNumber())) {
-        }
-    }
-
-    // Reads again from line 1 up to the start marker found before.
-    void SkipToBlock()
-    {
-        reader_.Rewind();
-        std::string_view line;
-        std::uint64_t length = 0;
-        while (reader_.LineNumber() < markers_.begin && reader_.NextPrefix(line, length)) {
-        }
-        dataLines_ = 0;
-    }
-
     // Reads the data block from the line behind the start marker up to the
     // end marker or the end of the text.
     void ScanBlock()
@@ -462,12 +441,12 @@ void VerificationRun::StartDataBlock()
 }
 
 std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, ImportLineSink& sink,
-                                               const ValueFaultHandler& onFault, ProblemSink* warnings)
+                                               ProblemSink* warnings)
 {
     StartDataBlock();
     const std::uint64_t fieldsPerRecord = SuppliedCount(keyFlags_);
     BatchContext context = DataBlockContext(fields_, keyFlags_, settings, extractFile_);
-    context.stopAtFirstFault = !onFault;
+    context.stopAtFirstFault = true;
     context.warnings = warnings != nullptr;
 
     // A rejected value is raised only once the layout has passed.
@@ -483,13 +462,9 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
         if (warnings)
             for (const Problem& warning : batch.problems)
                 warnings->AddProblem(warning);
-        for (const ExtractError& fault : batch.faults) {
-            if (onFault) {
-                onFault(fault);
-            } else {
-                firstFault.emplace(fault);
-                stopped = true;
-            }
+        if (!batch.faults.empty()) {
+            firstFault.emplace(batch.faults.front());
+            stopped = true;
         }
     };
     BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
@@ -502,19 +477,11 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
             scanner.SeeLine(line1_->start, line1_->length, 1);
         if (line2_)
             scanner.SeeLine(line2_->start, line2_->length, 2);
-        if (onFault) {
-            // Layout first, so that every reported value belongs to a valid block.
-            scanner.FindMarkers();
-        } else if (scanner.FindBegin()) {
+        if (scanner.FindBegin())
             scanner.ScanBlock();
-        }
         const std::uint64_t records = scanner.CheckLayout(extractFile_);
         if (firstFault)
             throw *firstFault;
-        if (onFault) {
-            scanner.SkipToBlock();
-            scanner.ScanBlock();
-        }
         source_->CheckUnchanged();
         return records;
     });
@@ -541,13 +508,8 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
         if (stopped)
             return;
         if (streaming) {
-            for (const Problem& problem : batch.problems) {
+            for (const Problem& problem : batch.problems)
                 problems.AddProblem(problem);
-                if (!problems.WantsMore()) {
-                    stopped = true;
-                    return;
-                }
-            }
             return;
         }
         if (held.size() + batch.problems.size() > kHeldProblems) {
@@ -574,12 +536,9 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
                 return 0;
             }
         }
-        for (const Problem& problem : held) {
-            if (!problems.WantsMore())
-                break;
+        for (const Problem& problem : held)
             problems.AddProblem(problem);
-        }
-        if (overflowed && problems.WantsMore()) {
+        if (overflowed) {
             stopped = false;
             streaming = true;
             reader_->Rewind();

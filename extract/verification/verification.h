@@ -12,7 +12,6 @@
 #include "extract/problems/problem_report.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,9 +56,6 @@ public:
     void AddImportLines(std::string_view) override {}
 };
 
-// Told of every rejected value when a run goes on past bad values.
-using ValueFaultHandler = std::function<void(const ExtractError&)>;
-
 class VerificationRun {
 public:
     // Loads the extract named by `extractFile`: opens it and reads lines 1 and
@@ -90,21 +86,18 @@ public:
     // FieldAllocation), else BadValue for the first rejected value (the layout
     // is always decided first), or ReadError; std::logic_error when
     // ReadKeySegment has not succeeded or the data block was read already.
-    // Without `onFault` the extract is read once and a failed run may already
-    // have handed lines to `sink`, which the caller then discards. With
-    // `onFault` the layout is read first; then every rejected value goes to
-    // `onFault` and the run goes on, leaving such records out of `sink`.
+    // The extract is read once: a failed run may already have handed lines
+    // to `sink`, which the caller then discards.
     // With `warnings` every warning on the records verified is handed there
     // as they are verified (before a fault raised later, layout faults
     // included); warnings change neither the result nor the import lines.
     std::uint64_t VerifyDataBlock(const VerifySettings& settings, ImportLineSink& sink,
-                                  const ValueFaultHandler& onFault = {}, ProblemSink* warnings = nullptr);
+                                  ProblemSink* warnings = nullptr);
     // Reads the data block as VerifyDataBlock does, making no import line, and
     // hands its problems to `problems` in file order: a fault of the block's
     // layout as one problem with its details (the values are then not
-    // checked), else every rejected value and every warning. Stops checking
-    // values once `problems` wants no more. Memory does not grow with the
-    // number of problems. Returns the number of records (0 after a layout
+    // checked), else every rejected value and every warning. Memory does not
+    // grow with the number of problems. Returns the number of records (0 after a layout
     // fault). Throws ExtractError (ReadError); std::logic_error as
     // VerifyDataBlock.
     std::uint64_t ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems);

@@ -5,6 +5,7 @@
 
 #include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
+#include "support/problem_list.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -172,15 +173,16 @@ TEST_F(ConversionServiceTest, ImportFileThatCannotBeCreatedIsReportedOnCommit)
     EXPECT_EQ(Names(), (std::set<std::string>{"nec.txt", "2021DM_nec.txt"}));
 }
 
-TEST_F(ConversionServiceTest, CheckWritesNothing)
+TEST_F(ConversionServiceTest, ReportingProblemsWritesNothing)
 {
     const std::string extract = WriteExtract(std::string(kNec).replace(kNec.find("+75"), 3, "7.5.0"));
     ov::ConversionRun run = ov::ConversionRun::Load(extract);
-    run.ReadFormSegment();
-    run.ReadKeySegment();
+    ProblemList problems;
+    EXPECT_EQ(run.ReportProblems(Settings(), problems), 2u);
     std::vector<std::uint64_t> badRecords;
-    EXPECT_EQ(run.CheckDataBlock(Settings(), [&](const ov::ExtractError& e) { badRecords.push_back(e.valueFault()->record); }),
-              2u);
+    for (const ov::Problem& p : problems.problems)
+        if (p.kind == ov::ProblemKind::Error)
+            badRecords.push_back(p.record);
     EXPECT_EQ(badRecords, std::vector<std::uint64_t>{2});
     EXPECT_EQ(Names(), std::set<std::string>{"nec.txt"});
     EXPECT_THROW((void)run.Commit(recorder), std::logic_error);

@@ -167,7 +167,7 @@ TEST(ExtractProblems, ErrorsAndWarningsInFileOrderWithTheirPlaces)
 }
 
 // More problems than the first reading holds: the second reading hands on
-// every one, in order, and stops when the sink wants no more.
+// every one, in order.
 TEST(ExtractProblems, ManyProblemsAreAllReportedInOrder)
 {
     const std::size_t n = 9000;
@@ -182,13 +182,6 @@ TEST(ExtractProblems, ManyProblemsAreAllReportedInOrder)
             ADD_FAILURE() << "problem " << i << " at record " << problems[i].record << ", line " << problems[i].line;
             break;
         }
-
-    class FirstTen : public ProblemList {
-    public:
-        bool WantsMore() const override { return problems.size() < 10; }
-    } firstTen;
-    EXPECT_EQ(ov::ReportExtractTextProblems("x.txt", text, Settings(), firstTen), n);
-    EXPECT_EQ(firstTen.problems.size(), 10u);
 }
 
 TEST(ExtractProblems, LayoutFaultIsOneProblemWithItsFactsAndStopsTheValueChecks)

@@ -60,23 +60,6 @@ TEST(ProblemLimiter, HandsOnAtMostTheLimitAndCountsEverything)
     }
 }
 
-TEST(ProblemLimiter, PastTheLimitWantsMoreOnlyUntilAnErrorIsCounted)
-{
-    ProblemList list;
-    ov::ProblemLimiter limiter(list, 1, true);
-    EXPECT_TRUE(limiter.WantsMore());
-    limiter.AddProblem(Make(ProblemKind::Warning, 1));
-    // The limit is reached, but without an error the run would pass: it must
-    // go on looking for one.
-    EXPECT_TRUE(limiter.WantsMore());
-    limiter.AddProblem(Make(ProblemKind::Warning, 2));
-    EXPECT_TRUE(limiter.WantsMore());
-    limiter.AddProblem(Make(ProblemKind::Error, 3));
-    EXPECT_FALSE(limiter.WantsMore());
-    EXPECT_EQ(limiter.Errors(), 1u);
-    EXPECT_EQ(list.problems.size(), 1u);
-}
-
 TEST(ProblemReport, DisplayedValueIsCutOutsideUtf8Sequences)
 {
     EXPECT_EQ(ov::DisplayedValue("12O.00"), "12O.00");

@@ -8,6 +8,8 @@
 #include "extract/verification/verification.h"
 #include "schema/schema.h"
 
+#include "support/problem_list.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -210,9 +212,9 @@ TEST(StreamingEquivalence, RandomExtractsMatchThePlainAlgorithm)
     EXPECT_GT(successes, 80);
 }
 
-// With every rejected value reported, the values are those that the plain
-// algorithm rejects record by record, in order.
-TEST(StreamingEquivalence, GoingOnPastBadValuesReportsEachInOrder)
+// The report's rejected values are those that the plain algorithm rejects
+// record by record, in order, however the block is cut and shared.
+TEST(StreamingEquivalence, TheReportGivesEachBadValueInOrder)
 {
     const std::string text = "FORM 1099-NEC\r\nKEY 028" "1000000100000000100000000000" "\r\n{BEGIN DATA}\r\n"
                              "ONE\r\n100\r\n1\r\n"   // record 1: bad USPS
@@ -224,48 +226,39 @@ TEST(StreamingEquivalence, GoingOnPastBadValuesReportsEachInOrder)
         ov::VerificationRun run = ov::VerificationRun::LoadText(kPath, text, chunk);
         run.ReadFormSegment();
         run.ReadKeySegment();
-        std::vector<ov::ValueFault> faults;
-        ov::ImportLineList lines;
-        const auto records = run.VerifyDataBlock(Settings(workers), lines, [&](const ov::ExtractError& e) {
-            ASSERT_TRUE(e.valueFault());
-            faults.push_back(*e.valueFault());
-        });
-        EXPECT_EQ(records, 3u);
+        ProblemList report;
+        EXPECT_EQ(run.ReportDataBlockProblems(Settings(workers), report), 3u);
+        std::vector<ov::Problem> faults;
+        for (const ov::Problem& p : report.problems)
+            if (p.kind == ov::ProblemKind::Error)
+                faults.push_back(p);
         ASSERT_EQ(faults.size(), 3u);
         EXPECT_EQ(faults[0].record, 1u);
         EXPECT_EQ(faults[0].field, 2);
         EXPECT_EQ(faults[0].position, 8);
         EXPECT_EQ(faults[0].value, "100");
-        EXPECT_EQ(faults[0].lineNumber, 5u);
+        EXPECT_EQ(faults[0].line, 5u);
         EXPECT_EQ(faults[0].typeCode, 'u');
         EXPECT_EQ(faults[0].label, "USPS Delivery Point");
         EXPECT_EQ(faults[1].record, 2u);
         EXPECT_EQ(faults[1].field, 2);
         EXPECT_EQ(faults[2].record, 2u);
         EXPECT_EQ(faults[2].field, 3);
-        EXPECT_EQ(faults[2].lineNumber, 9u);
-        // Only the good record reaches the import lines.
-        ASSERT_EQ(lines.lines.size(), 1u);
-        EXPECT_EQ(lines.lines[0].substr(0, 8), "THREE,,,");
+        EXPECT_EQ(faults[2].line, 9u);
     }
 }
 
-TEST(StreamingEquivalence, GoingOnPastBadValuesStillStopsAtALayoutFault)
+TEST(StreamingEquivalence, ALayoutFaultIsReportedWithoutTheBadValues)
 {
     const std::string text = "FORM 1099-NEC\r\nKEY 028" "1000000100000000100000000000" "\r\n{BEGIN DATA}\r\n"
                              "ONE\r\n100\r\n1\r\nTWO\r\n{END DATA}\r\n";
     ov::VerificationRun run = ov::VerificationRun::LoadText(kPath, text);
     run.ReadFormSegment();
     run.ReadKeySegment();
-    int reported = 0;
-    ov::DiscardImportLines sink;
-    try {
-        run.VerifyDataBlock(Settings(0), sink, [&](const ov::ExtractError&) { ++reported; });
-        FAIL() << "an incomplete record passed";
-    } catch (const ov::ExtractError& e) {
-        EXPECT_EQ(e.fault(), ov::ExtractFault::FieldAllocation);
-    }
-    EXPECT_EQ(reported, 0);
+    ProblemList report;
+    EXPECT_EQ(run.ReportDataBlockProblems(Settings(0), report), 0u);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].fault, "FieldAllocation");
 }
 
 TEST(StreamingEquivalence, StagesRunInOrderOnly)
