@@ -6,9 +6,8 @@
 #include "extract/reading/extract_format.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/problems/problem_report.h"
-#include "extract/records/record_builder.h"
+#include "extract/records/starting_record.h"
 #include "template_document/template_document.h"
-#include "platform/regional_settings.h"
 #include "schema/schema.h"
 #include "template/template_window.h"
 #include "ui/dialogs.h"
@@ -17,7 +16,6 @@
 #include "ui/wait_cursor.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -137,12 +135,6 @@ int EntryEqualTo(const QComboBox* combo, const QString& text)
         if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
-}
-
-// The regional settings and the year a run starting now verifies with.
-VerifySettings CurrentVerifySettings()
-{
-    return VerifySettings{ReadRegionalSettings(), QDate::currentDate().year(), -1};
 }
 
 // The summary's lines with the number of warnings after the count of records.
@@ -546,7 +538,7 @@ void TForm1::LoadExtract()
     EndRun();
     ExtractLines->clear();
     ImportLineCount = 0;
-    FRunSettings = CurrentVerifySettings();
+    FRunSettings = SystemVerifySettings();
     FRun = std::make_unique<ConversionRun>(ConversionRun::Load(ExtractFile));
     *ExtractLines = FRun->ExtractLines();
 }
@@ -591,11 +583,9 @@ void TForm1::VerifyDataBlock()
 
 void TForm1::PrepareRecord()
 {
-    // Without supplied fields the builder starts every field at its default.
-    RecordBuilder record(FRun->FormFields(), std::string_view(), RegionalSettings{}, 0);
-    record.PrepareRecord();
-    *RecordValues = record.RecordValues();
-    TinTypeIndex = record.TinTypeIndex();
+    StartingRecord record = StartingRecordOf(FRun->FormFields());
+    *RecordValues = std::move(record.values);
+    TinTypeIndex = record.tinTypeIndex;
 }
 
 void TForm1::WriteImportFile()

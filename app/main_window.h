@@ -2,7 +2,7 @@
 // buttons of both roads; it owns the working state of the extract road.
 #pragma once
 
-#include "app/problem_list.h"
+#include "extract/problems/problem_report.h"
 #include "conversion/conversion_service.h"
 #include "ui/auto_size.h"
 #include "ui/top_most_dialogs.h"
@@ -133,7 +133,7 @@ public:
     // The problems of the latest run: the warnings of a run that passed, or
     // every problem of the extract of a run that failed its checks. Emptied
     // as each run starts.
-    const ProblemList& Problems() const { return FProblems; }
+    const ProblemHolder& Problems() const { return FProblems; }
     // Where a written import file's folder is recorded: the registry unless
     // a test installs its own. Not owned.
     ImportFolderRecorder* FolderRecorder = &FRegistry;
@@ -174,7 +174,7 @@ private:
     RegistryImportFolder FRegistry;
     // The regional settings and year of the run in progress, read at its load.
     VerifySettings FRunSettings;
-    ProblemList FProblems;
+    ProblemHolder FProblems;
     // The edit field's length and selected length before the current edit:
     // an edit that adds characters is completed, one that removes them is not.
     qsizetype FEditLength = 0;

@@ -82,7 +82,7 @@ QString CsvField(const QString& text)
 
 } // namespace
 
-QString ProblemCountText(const ProblemList& problems)
+QString ProblemCountText(const ProblemHolder& problems)
 {
     QStringList parts;
     if (problems.Errors() > 0 || problems.Warnings() == 0)
@@ -97,7 +97,7 @@ QString ProblemCountText(const ProblemList& problems)
     return text;
 }
 
-QByteArray ProblemsCsv(const ProblemList& problems)
+QByteArray ProblemsCsv(const ProblemHolder& problems)
 {
     const QString header = QStringLiteral("Kind,Fault,Line,Record,Field,Label,Value,Explanation\r\n");
     QByteArray csv = QByteArrayLiteral("\xEF\xBB\xBF") + header.toUtf8();
@@ -120,7 +120,7 @@ QByteArray ProblemsCsv(const ProblemList& problems)
     return csv;
 }
 
-TfmProblems::TfmProblems(const ProblemList& problems, const std::string& extractFile, QWidget* parent)
+TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
       FProblems(problems)

@@ -2,7 +2,7 @@
 // with where it is and what is expected, to be read or saved as CSV.
 #pragma once
 
-#include "app/problem_list.h"
+#include "extract/problems/problem_report.h"
 #include "ui/top_most_dialogs.h"
 
 #include <QByteArray>
@@ -22,19 +22,19 @@ enum ProblemColumn { kKindColumn, kLineColumn, kRecordColumn, kFieldColumn, kVal
 
 // The count above the list: "2 errors, 1 warning", and how many are not
 // listed when the list is cut.
-QString ProblemCountText(const ProblemList& problems);
+QString ProblemCountText(const ProblemHolder& problems);
 
 // The listed problems as a CSV file in UTF-8 (with its byte-order mark, so
 // that spreadsheet programs read it as such), lines ended by CR LF, a header
 // line first. Texts are decoded as the window shows them.
-QByteArray ProblemsCsv(const ProblemList& problems);
+QByteArray ProblemsCsv(const ProblemHolder& problems);
 
 class TfmProblems : public QDialog {
     Q_OBJECT
 public:
     // Lists `problems` of the run of `extractFile` (the path's bytes); the
     // window keeps a reference to `problems`, which must outlive it.
-    TfmProblems(const ProblemList& problems, const std::string& extractFile, QWidget* parent);
+    TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent);
 
     // Controls, in declaration order.
     QLabel* lExtract;
@@ -57,7 +57,7 @@ private:
     void FillList();
     void ShowDetail(int row);
 
-    const ProblemList& FProblems;
+    const ProblemHolder& FProblems;
 };
 
 } // namespace ov

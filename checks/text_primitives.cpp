@@ -66,4 +66,16 @@ std::string_view TrimControls(std::string_view s)
     return s.substr(begin, end - begin);
 }
 
+std::string CutForDisplay(std::string_view text, std::size_t longest)
+{
+    if (text.size() <= longest)
+        return std::string(text);
+    std::size_t cut = longest;
+    for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++k)
+        --cut;
+    std::string shown(text.substr(0, cut));
+    shown += "...";
+    return shown;
+}
+
 } // namespace ov

@@ -28,4 +28,10 @@ namespace ov {
 // s without leading and trailing characters of codes 0 to 32.
 [[nodiscard]] std::string_view TrimControls(std::string_view s);
 
+// How a text is shown where it may be long: `text` itself when it has at most
+// `longest` bytes, otherwise its first `longest` bytes followed by "...". The
+// cut backs off over up to three UTF-8 continuation bytes, so that a UTF-8
+// text stays UTF-8.
+[[nodiscard]] std::string CutForDisplay(std::string_view text, std::size_t longest);
+
 } // namespace ov

@@ -1,5 +1,7 @@
 #include "checks/value_explanations.h"
 
+#include "checks/text_primitives.h"
+
 #include <span>
 
 namespace ov {
@@ -88,9 +90,7 @@ std::string QuotedValue(std::string_view value)
     constexpr std::size_t kLongest = 60;
     if (value.empty())
         return "the empty value";
-    if (value.size() <= kLongest)
-        return "\"" + std::string(value) + "\"";
-    return "\"" + std::string(value.substr(0, kLongest)) + "...\"";
+    return "\"" + CutForDisplay(value, kLongest) + "\"";
 }
 
 std::string ExpectedValueText(char typeCode, const RegionalSettings& settings)

@@ -5,6 +5,7 @@
 #include "checks/text_primitives.h"
 #include "cli/extract_commands.h"
 #include "cli/terminal_text.h"
+#include "conversion/conversion_service.h"
 #include "extract/reading/line_reader.h"
 #include "template_document/template_document.h"
 #include "platform/regional_settings.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <iostream>
 #include <new>
 #include <ostream>
@@ -122,18 +122,6 @@ bool IsPunctuation(char c)
     return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
 }
 
-int LocalYear()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
-    return parts.tm_year + 1900;
-}
-
 // The form index of an offered title, letter case ignored.
 int OfferedFormIndex(const std::string& form)
 {
@@ -215,8 +203,7 @@ int CheckExtracts(const ExtractCommandOptions& options, const std::vector<std::s
 CliEnvironment SystemCliEnvironment()
 {
     CliEnvironment env;
-    env.settings.regional = ReadRegionalSettings();
-    env.settings.currentYear = LocalYear();
+    env.settings = SystemVerifySettings();
     env.standardInput = &std::cin;
     return env;
 }

@@ -3,6 +3,7 @@
 #include "extract/problems/extract_messages.h"
 #include "extract/records/import_file.h"
 #include "platform/os_calls.h"
+#include "platform/regional_settings.h"
 #include "platform/registry_store.h"
 #include "platform/safe_file.h"
 
@@ -15,6 +16,14 @@ namespace ov {
 void RegistryImportFolder::RecordImportFolder(const std::string& folder)
 {
     WriteUserRegistryString(kImportKeyPath, kTextDirectoryValue, folder);
+}
+
+VerifySettings SystemVerifySettings()
+{
+    VerifySettings settings;
+    settings.regional = ReadRegionalSettings();
+    settings.currentYear = LocalYear();
+    return settings;
 }
 
 std::string ImportFileKeptDetail(std::string_view importFile)

@@ -39,6 +39,11 @@ public:
     void RecordImportFolder(const std::string& folder) override;
 };
 
+// The settings a run starting now verifies with: the system's regional
+// settings and the year of its clock, read through the platform layer, for a
+// program to pass to the runs below. Never fails.
+[[nodiscard]] VerifySettings SystemVerifySettings();
+
 // The detail added to a recording failure once the import file is in place.
 [[nodiscard]] std::string ImportFileKeptDetail(std::string_view importFile);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -163,5 +164,17 @@ std::vector<std::string> ProgramArguments(int argc, const char* const argv[])
 void PrepareConsoleForUtf8() {}
 
 #endif
+
+int LocalYear()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &now);
+#else
+    localtime_r(&now, &parts);
+#endif
+    return parts.tm_year + 1900;
+}
 
 } // namespace ov

@@ -72,6 +72,9 @@ enum class PathKind { Missing, Folder, Other };
 // ends (Windows); does nothing elsewhere.
 void PrepareConsoleForUtf8();
 
+// The year of the system's clock in the local time zone. Never fails.
+[[nodiscard]] int LocalYear();
+
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view text);

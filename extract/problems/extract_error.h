@@ -34,7 +34,8 @@ struct ValueFault {
     int position = 0;             // the field's position in the form, from 1
     std::string label;
     char typeCode = '\0';
-    std::string value;            // the extract's line as it stands, untrimmed
+    std::string value;            // the extract's line as it stands, untrimmed (cut to kLongestQuote
+                                  // bytes once an ExtractError carries it)
     std::uint64_t lineNumber = 0; // line of the extract file, from 1
 };
 
@@ -47,15 +48,12 @@ struct TextSpan {
 
 class ExtractError : public std::runtime_error {
 public:
-    // `quoted` is the stretch of `message` that quotes bytes of the extract;
-    // for a bad value it is the value, which its message ends with between
-    // double quotes.
+    // `quoted` is the stretch of `message` that quotes bytes of the extract,
+    // given by whoever composed the message.
     ExtractError(ExtractFault fault, const std::string& message,
                  std::optional<ValueFault> valueFault = std::nullopt, std::optional<TextSpan> quoted = std::nullopt)
         : std::runtime_error(message), fault_(fault), valueFault_(std::move(valueFault)), quoted_(quoted)
     {
-        if (!quoted_ && valueFault_ && message.size() >= valueFault_->value.size() + 1)
-            quoted_ = TextSpan{message.size() - 1 - valueFault_->value.size(), valueFault_->value.size()};
     }
 
     [[nodiscard]] ExtractFault fault() const { return fault_; }

@@ -1,8 +1,11 @@
 #include "extract/problems/extract_messages.h"
 
+#include "checks/text_primitives.h"
 #include "extract/reading/extract_format.h"
 #include "extract/records/import_file.h"
 #include "schema/schema.h"
+
+#include <utility>
 
 namespace ov {
 
@@ -39,13 +42,6 @@ std::string Cat(std::initializer_list<std::string_view> parts)
 }
 
 } // namespace
-
-std::string QuoteExcerpt(std::string_view text)
-{
-    if (text.size() <= kLongestQuote)
-        return std::string(text);
-    return std::string(text.substr(0, kLongestQuote)) + "...";
-}
 
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator)
 {
@@ -88,12 +84,12 @@ std::string FormSegmentNotFoundMessage(std::string_view extractFile)
 
 std::string FormNotFoundMessage(std::string_view titleAsRead, std::string_view extractFile)
 {
-    return LayoutMessage(Cat({kFormPrefix, QuoteExcerpt(titleAsRead), " not found."}), extractFile);
+    return LayoutMessage(Cat({kFormPrefix, CutForDisplay(titleAsRead, kLongestQuote), " not found."}), extractFile);
 }
 
 TextSpan FormNotFoundQuotedSpan(std::string_view titleAsRead)
 {
-    return {kFormPrefix.size(), QuoteExcerpt(titleAsRead).size()};
+    return {kFormPrefix.size(), CutForDisplay(titleAsRead, kLongestQuote).size()};
 }
 
 std::string KeySegmentNotFoundMessage(std::string_view extractFile)
@@ -146,13 +142,37 @@ std::string FieldAllocationMessage(std::uint64_t fieldsPerRecord, std::uint64_t 
                  recorded, "", std::string(kExtractIs) + std::string(extractFile)});
 }
 
+namespace {
+
+// BadValueMessage's text and where in it the value stands.
+std::pair<std::string, TextSpan> BadValueText(std::string_view extractFile, std::uint64_t record, int field,
+                                              std::string_view label, std::string_view fragment,
+                                              std::string_view valueLine)
+{
+    const std::string where = "Record # " + std::to_string(record) + ", Field # " + std::to_string(field);
+    const std::string quote = CutForDisplay(valueLine, kLongestQuote);
+    std::string text = Join({Cat({kExtractIs, extractFile}), "", where,
+                             Cat({"Destination field \"", label, "\" maps ", fragment, "\""})});
+    const TextSpan quoted{text.size(), quote.size()};
+    text += quote;
+    text += '"';
+    return {std::move(text), quoted};
+}
+
+} // namespace
+
 std::string BadValueMessage(std::string_view extractFile, std::uint64_t record, int field,
                             std::string_view label, std::string_view fragment,
                             std::string_view valueLine)
 {
-    const std::string where = "Record # " + std::to_string(record) + ", Field # " + std::to_string(field);
-    return Join({Cat({kExtractIs, extractFile}), "", where,
-                 Cat({"Destination field \"", label, "\" maps ", fragment, "\"", QuoteExcerpt(valueLine), "\""})});
+    return BadValueText(extractFile, record, field, label, fragment, valueLine).first;
+}
+
+ExtractError BadValueError(std::string_view extractFile, ValueFault fault, std::string_view fragment)
+{
+    auto [text, quoted] = BadValueText(extractFile, fault.record, fault.field, fault.label, fragment, fault.value);
+    fault.value = CutForDisplay(fault.value, kLongestQuote);
+    return ExtractError(ExtractFault::BadValue, text, std::move(fault), quoted);
 }
 
 std::vector<std::string> MissingFileMessageLines(std::string_view extractFile,

@@ -13,11 +13,9 @@ namespace ov {
 
 inline constexpr std::string_view kCrLf = "\r\n";
 
-// Customer text quoted in a message (a title as read, a value line) is cut to
-// its first kLongestQuote bytes, followed by "...", when it is longer: a line
-// of gigabytes makes no message.
+// Customer text quoted in a message (a title as read, a value line) is cut by
+// CutForDisplay to kLongestQuote bytes: a line of gigabytes makes no message.
 inline constexpr std::size_t kLongestQuote = 1000;
-std::string QuoteExcerpt(std::string_view text);
 
 // Joins lines with `separator` between each two; no separator at the end.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator);
@@ -56,6 +54,10 @@ std::string FieldAllocationMessage(std::uint64_t fieldsPerRecord, std::uint64_t 
 std::string BadValueMessage(std::string_view extractFile, std::uint64_t record, int field,
                             std::string_view label, std::string_view fragment,
                             std::string_view valueLine);
+// The error for a rejected value: BadValueMessage of `fault` (its value is
+// the line as it stands), with the stretch that quotes the value. Never fails
+// but for memory.
+ExtractError BadValueError(std::string_view extractFile, ValueFault fault, std::string_view fragment);
 
 // --- Runs ---------------------------------------------------------------------
 // The 7 lines shown when the named extract does not exist.

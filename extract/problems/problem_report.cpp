@@ -27,6 +27,24 @@ void ProblemLimiter::AddProblem(const Problem& problem)
     next_.AddProblem(problem);
 }
 
+void ProblemHolder::AddProblem(const Problem& problem)
+{
+    if (problem.kind == ProblemKind::Error)
+        ++errors_;
+    else
+        ++warnings_;
+    if (listed_.size() < limit_)
+        listed_.push_back(problem);
+}
+
+void ProblemHolder::Clear()
+{
+    listed_.clear();
+    listed_.shrink_to_fit();
+    errors_ = 0;
+    warnings_ = 0;
+}
+
 std::string_view ExtractFaultName(ExtractFault fault)
 {
     switch (fault) {
@@ -46,18 +64,6 @@ std::string_view ExtractFaultName(ExtractFault fault)
     case ExtractFault::BadValue: return "BadValue";
     }
     return "Unknown";
-}
-
-std::string DisplayedValue(std::string_view valueLine)
-{
-    if (valueLine.size() <= kDisplayedValueBytes)
-        return std::string(valueLine);
-    std::size_t cut = kDisplayedValueBytes;
-    // Back off to the start of a UTF-8 sequence (at most three continuation
-    // bytes), so a cut value that was UTF-8 stays UTF-8.
-    for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(valueLine[cut]) & 0xC0) == 0x80; ++k)
-        --cut;
-    return std::string(valueLine.substr(0, cut)) + "...";
 }
 
 std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std::string_view normalized,
@@ -85,7 +91,7 @@ Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, 
     p.field = fault.field;
     p.label = fault.label;
     p.typeCode = fault.typeCode;
-    p.value = DisplayedValue(fault.value);
+    p.value = CutForDisplay(fault.value, kDisplayedValueBytes);
     p.message = std::move(message);
     p.explanation = ValueErrorExplanation(fault.typeCode, TrimControls(fault.value), normalized, settings);
     return p;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov {
 
@@ -26,7 +27,7 @@ struct Problem {
     int field = 0;                // the field's place among the record's supplied fields
     std::string label;            // the field's label
     char typeCode = '\0';         // the field's type code
-    std::string value;            // the value line as supplied, cut by DisplayedValue
+    std::string value;            // the value line as supplied, cut to kDisplayedValueBytes
     std::string message;          // errors: the error's message, CR LF between lines (the box shows
                                   // ErrorBoxText of it, byte for byte); warnings: empty
     std::string explanation;      // one line: what was found and what is expected, or why it warns
@@ -62,13 +63,38 @@ private:
     bool limitReached_ = false;
 };
 
+// The problems of a run as a program keeps them to show: the first `limit`
+// in full, every one counted, so that memory stays bounded however many
+// problems an extract has.
+inline constexpr std::size_t kListedProblems = 10000;
+class ProblemHolder final : public ProblemSink {
+public:
+    explicit ProblemHolder(std::size_t limit = kListedProblems) : limit_(limit) {}
+
+    void AddProblem(const Problem& problem) override;
+    // Forgets every problem and count.
+    void Clear();
+
+    [[nodiscard]] const std::vector<Problem>& Listed() const { return listed_; }
+    [[nodiscard]] std::uint64_t Errors() const { return errors_; }
+    [[nodiscard]] std::uint64_t Warnings() const { return warnings_; }
+    [[nodiscard]] std::uint64_t Total() const { return errors_ + warnings_; }
+    // The problems counted but not kept.
+    [[nodiscard]] std::uint64_t Unlisted() const { return Total() - listed_.size(); }
+    [[nodiscard]] bool Empty() const { return Total() == 0; }
+
+private:
+    std::size_t limit_;
+    std::vector<Problem> listed_;
+    std::uint64_t errors_ = 0;
+    std::uint64_t warnings_ = 0;
+};
+
 // The name of a fault as reports print it ("BeginNotFound"). Never fails.
 std::string_view ExtractFaultName(ExtractFault fault);
 
-// A value line cut for display: at most kDisplayedValueBytes bytes, not
-// inside a UTF-8 sequence, followed by "..." when cut. Never fails.
+// A report shows a value line cut by CutForDisplay to this many bytes.
 inline constexpr std::size_t kDisplayedValueBytes = 100;
-std::string DisplayedValue(std::string_view valueLine);
 
 // The explanation of a rejected value: what was found, what the type expects
 // under `settings`, and the type's hint, e.g. "\"12O.00\" is not an amount;

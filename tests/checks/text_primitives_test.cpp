@@ -134,4 +134,29 @@ TEST(TextPrimitives, TrimControlsDropsCodesUpTo32AtBothEnds)
     }
 }
 
+TEST(TextPrimitives, CutForDisplayKeepsUtf8SequencesWhole)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t longest;
+        std::string expected;
+    } cases[] = {
+        {"short", "12O.00", 100, "12O.00"},
+        {"exactly the length", std::string(100, 'x'), 100, std::string(100, 'x')},
+        {"one byte more", std::string(101, 'x'), 100, std::string(100, 'x') + "..."},
+        {"a UTF-8 sequence straddles the cut and goes whole", std::string(99, 'x') + "\xC3\xA9yyy", 100,
+         std::string(99, 'x') + "..."},
+        {"a four-byte sequence", std::string(58, 'x') + "\xF0\x9F\x98\x80z", 60, std::string(58, 'x') + "..."},
+        {"single-byte letters are cut where they stand", std::string(99, 'x') + "\xE9\xE9y", 100,
+         std::string(99, 'x') + "\xE9..."},
+        {"the longest quote", std::string(1500, '9') + "X", 1000, std::string(1000, '9') + "..."},
+        {"empty", "", 60, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ov::CutForDisplay(c.text, c.longest), c.expected);
+    }
+}
+
 } // namespace

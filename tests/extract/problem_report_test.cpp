@@ -60,19 +60,6 @@ TEST(ProblemLimiter, HandsOnAtMostTheLimitAndCountsEverything)
     }
 }
 
-TEST(ProblemReport, DisplayedValueIsCutOutsideUtf8Sequences)
-{
-    EXPECT_EQ(ov::DisplayedValue("12O.00"), "12O.00");
-    EXPECT_EQ(ov::DisplayedValue(std::string(100, 'x')), std::string(100, 'x'));
-    EXPECT_EQ(ov::DisplayedValue(std::string(101, 'x')), std::string(100, 'x') + "...");
-    // "é" (C3 A9) straddles the cut at byte 100: it goes whole.
-    const std::string straddling = std::string(99, 'x') + "\xC3\xA9" + "yyy";
-    EXPECT_EQ(ov::DisplayedValue(straddling), std::string(99, 'x') + "...");
-    // Latin-1 bytes are no sequence and are cut where they stand.
-    const std::string latin1 = std::string(99, 'x') + "\xE9\xE9" + "y";
-    EXPECT_EQ(ov::DisplayedValue(latin1), std::string(99, 'x') + "\xE9" + "...");
-}
-
 TEST(ProblemReport, ValueErrorProblemCarriesThePlaceAndTheExplanation)
 {
     const ov::ValueFault fault = NecValueFault(4, 13, "  12O.00 ");

@@ -77,9 +77,9 @@ Problem MessageOnly()
     return p;
 }
 
-ProblemList ListOf(const std::vector<Problem>& problems, std::size_t limit = kListedProblems)
+ProblemHolder ListOf(const std::vector<Problem>& problems, std::size_t limit = kListedProblems)
 {
-    ProblemList list(limit);
+    ProblemHolder list(limit);
     for (const Problem& p : problems)
         list.AddProblem(p);
     return list;
@@ -172,7 +172,7 @@ private:
 void ProblemsWindowTest::rowsShowEachProblemDecoded()
 {
     // Each value in its own character set: Latin-1 beside UTF-8.
-    const ProblemList list = ListOf({LayoutError(), ValueError("9\xE9"), Warning("-7\xC3\xA9"), MessageOnly()});
+    const ProblemHolder list = ListOf({LayoutError(), ValueError("9\xE9"), Warning("-7\xC3\xA9"), MessageOnly()});
     TfmProblems window(list, kExtract.toStdString(), nullptr);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Problems"));
@@ -229,7 +229,7 @@ void ProblemsWindowTest::countSaysWhatIsListed()
     QFETCH(int, warnings);
     QFETCH(int, limit);
     QFETCH(QString, count);
-    ProblemList list(static_cast<std::size_t>(limit));
+    ProblemHolder list(static_cast<std::size_t>(limit));
     for (int i = 0; i < errors; ++i)
         list.AddProblem(ValueError("x"));
     for (int i = 0; i < warnings; ++i)
@@ -243,7 +243,7 @@ void ProblemsWindowTest::countSaysWhatIsListed()
 void ProblemsWindowTest::listStopsAtItsLimit()
 {
     // Problems past the limit are counted, not kept.
-    ProblemList list;
+    ProblemHolder list;
     const std::size_t total = kListedProblems + 7;
     for (std::size_t i = 0; i < total; ++i) {
         Problem p = ValueError(std::to_string(i));
@@ -266,7 +266,7 @@ void ProblemsWindowTest::listStopsAtItsLimit()
 
 void ProblemsWindowTest::markupInValuesIsShownAsText()
 {
-    const ProblemList list = ListOf({ValueError("<b>75</b>")});
+    const ProblemHolder list = ListOf({ValueError("<b>75</b>")});
     TfmProblems window(list, "/data/a<i>b.txt", nullptr);
     QCOMPARE(window.lExtract->textFormat(), Qt::PlainText);
     QCOMPARE(window.lDetail->textFormat(), Qt::PlainText);
@@ -280,7 +280,7 @@ void ProblemsWindowTest::markupInValuesIsShownAsText()
 void ProblemsWindowTest::savedCsvHoldsTheListedRows()
 {
     // The listed problems only: the one past the limit is counted, not saved.
-    const ProblemList list =
+    const ProblemHolder list =
         ListOf({LayoutError(), ValueError("9\xE9,5"), Warning("-7\xC3\xA9"), MessageOnly(), ValueError("x")}, 4);
     TfmProblems window(list, kExtract.toStdString(), nullptr);
     window.show();
@@ -303,7 +303,7 @@ void ProblemsWindowTest::savedCsvHoldsTheListedRows()
 
 void ProblemsWindowTest::saveProposesNameBesideExtract()
 {
-    const ProblemList list = ListOf({LayoutError()});
+    const ProblemHolder list = ListOf({LayoutError()});
     TfmProblems window(list, kExtract.toStdString(), nullptr);
     QTest::mouseClick(window.bSave, Qt::LeftButton);
     QCOMPARE(FDialogs->Saves.size(), std::size_t{1});
@@ -316,7 +316,7 @@ void ProblemsWindowTest::saveProposesNameBesideExtract()
 
 void ProblemsWindowTest::cancelledSaveWritesNothing()
 {
-    const ProblemList list = ListOf({LayoutError()});
+    const ProblemHolder list = ListOf({LayoutError()});
     TfmProblems window(list, "/data/nec.txt", nullptr);
     QTest::mouseClick(window.bSave, Qt::LeftButton);
     QCOMPARE(FDialogs->Saves.size(), std::size_t{1});
@@ -331,7 +331,7 @@ void ProblemsWindowTest::failedSaveKeepsOldFile()
     std::vector<Problem> problems;
     for (int i = 0; i < 200; ++i)
         problems.push_back(ValueError(std::to_string(i)));
-    const ProblemList list = ListOf(problems);
+    const ProblemHolder list = ListOf(problems);
     TfmProblems window(list, "/data/nec.txt", nullptr);
     window.show();
     FDialogs->SaveAnswer = FDir->filePath(QStringLiteral("problems.csv"));
@@ -364,7 +364,7 @@ void ProblemsWindowTest::failedSaveKeepsOldFile()
 
 void ProblemsWindowTest::saveIntoMissingFolderShowsError()
 {
-    const ProblemList list = ListOf({LayoutError()});
+    const ProblemHolder list = ListOf({LayoutError()});
     TfmProblems window(list, "/data/nec.txt", nullptr);
     window.show();
     FDialogs->SaveAnswer = FDir->filePath(QStringLiteral("donn\u00E9es/problems.csv"));
@@ -377,7 +377,7 @@ void ProblemsWindowTest::saveIntoMissingFolderShowsError()
 
 void ProblemsWindowTest::closeButtonClosesWindow()
 {
-    const ProblemList list = ListOf({LayoutError()});
+    const ProblemHolder list = ListOf({LayoutError()});
     TfmProblems window(list, "/data/nec.txt", nullptr);
     window.show();
     QVERIFY(window.isVisible());

@@ -127,11 +127,9 @@ void UiHelpersTest::errorBoxDecodesFileNameAndValueEachOnItsOwn()
         ValueFault fault;
         fault.record = 1;
         fault.field = 1;
+        fault.label = "Last name";
         fault.value = value.toStdString();
-        throw ExtractError(ExtractFault::BadValue,
-                           BadValueMessage(path.toStdString(), 1, 1, "Last name", "to an invalid name ",
-                                           value.toStdString()),
-                           fault);
+        throw BadValueError(path.toStdString(), fault, "to an invalid name ");
     });
     QCOMPARE(dialogs.Messages.size(), std::size_t{1});
     const QStringList lines = dialogs.Messages[0].text.split(QStringLiteral("\r\n"));

@@ -1,6 +1,7 @@
 #include "extract/verification/internal/record_batches.h"
 
 #include "checks/ascii.h"
+#include "checks/text_primitives.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/reading/line_rules.h"
 #include "extract/records/record_builder.h"
@@ -40,7 +41,7 @@ Problem ValuePlace(const RecordBuilder& builder, std::size_t j, std::uint64_t re
     where.field = static_cast<int>(j + 1);
     where.label = builder.Label(j);
     where.typeCode = builder.TypeCode(j);
-    where.value = DisplayedValue(line);
+    where.value = CutForDisplay(line, kDisplayedValueBytes);
     return where;
 }
 
@@ -67,17 +68,16 @@ void AddRejectedValue(RecordBatch& batch, const RecordBuilder& builder, const Ba
     fault.position = static_cast<int>(builder.SuppliedPosition(j) + 1);
     fault.label = builder.Label(j);
     fault.typeCode = builder.TypeCode(j);
-    fault.value = QuoteExcerpt(line);
+    // The whole line, so the explanation quotes what the rule read.
+    fault.value.assign(line);
     fault.lineNumber = lineNumber;
-    std::string message =
-        BadValueMessage(context.extractFile, fault.record, fault.field, fault.label, builder.Fragment(j), line);
     if (context.problemsOnly) {
-        // The whole line, so the explanation quotes what the rule read.
-        fault.value.assign(line);
+        std::string message =
+            BadValueMessage(context.extractFile, fault.record, fault.field, fault.label, builder.Fragment(j), line);
         batch.problems.push_back(
             ValueErrorProblem(fault, builder.StoredValue(j), std::move(message), context.regional));
     } else {
-        batch.faults.emplace_back(ExtractFault::BadValue, message, std::move(fault));
+        batch.faults.push_back(BadValueError(context.extractFile, std::move(fault), builder.Fragment(j)));
     }
 }
 
