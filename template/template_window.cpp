@@ -1,6 +1,7 @@
 #include "template/template_window.h"
 
 #include "platform/platform_error.h"
+#include "platform/safe_file.h"
 #include "template/text_printer.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -153,14 +153,11 @@ void TfmTemplate::bSaveClick()
     QByteArray bytes;
     for (const QString& line : Lines())
         bytes += line.toLatin1() + "\r\n";
-    // Written beside the target and renamed over it at the end, so that a
-    // failed save leaves an existing file as it was.
-    QSaveFile file(SaveDialog.FileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PlatformError(PlatformFault::CannotCreateFile,
-                            CannotCreateFileMessage(QFile::encodeName(SaveDialog.FileName).toStdString(),
-                                                    file.errorString().toStdString()));
+    // The writer of the import file: a failed save leaves an existing file as
+    // it was, and a replaced one keeps its permissions.
+    SafeFileWriter file(QFile::encodeName(SaveDialog.FileName).toStdString());
+    file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    file.Commit();
 }
 
 void TfmTemplate::bPrintClick()
