@@ -21,7 +21,8 @@ namespace {
 class AnsweringDialogs : public ov::ui::TDialogs {
 public:
     QMessageBox::StandardButton ShowMessage(QWidget*, const QString& caption, const QString& text,
-                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override
+                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                            const QString&) override
     {
         if (icon == QMessageBox::Critical || icon == QMessageBox::Warning)
             std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));

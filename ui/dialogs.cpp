@@ -130,11 +130,14 @@ bool TTopMostPrinterSetupDialog::Execute(QPrinter& printer, QWidget* parent)
 QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget* parent, const QString& caption,
                                                     const QString& text,
                                                     QMessageBox::Icon icon,
-                                                    QMessageBox::StandardButtons buttons)
+                                                    QMessageBox::StandardButtons buttons,
+                                                    const QString& details)
 {
     // Messages quote file names and customer data: never read them as markup.
     QMessageBox box(icon, caption, BreakableText(text), buttons, ActiveWindowOr(parent));
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setWindowModality(Qt::ApplicationModal);
     const int answer = box.exec();
     return static_cast<QMessageBox::StandardButton>(answer);
@@ -182,9 +185,10 @@ TDialogs* SetDialogs(TDialogs* dialogs)
 
 QMessageBox::StandardButton MessageDlg(const QString& text, const QString& caption,
                                        QMessageBox::Icon icon,
-                                       QMessageBox::StandardButtons buttons, QWidget* parent)
+                                       QMessageBox::StandardButtons buttons, QWidget* parent,
+                                       const QString& details)
 {
-    return Dialogs().ShowMessage(parent, caption, text, icon, buttons);
+    return Dialogs().ShowMessage(parent, caption, text, icon, buttons, details);
 }
 
 } // namespace ov::ui

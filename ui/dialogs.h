@@ -19,11 +19,13 @@ class TDialogs {
 public:
     virtual ~TDialogs() = default;
 
-    // A modal message box showing `text` as plain text; returns the button
-    // the user pressed (the escape button when he closed the box).
+    // A modal message box showing `text` as plain text, and `details` behind
+    // its details button when not empty; returns the button the user pressed
+    // (the escape button when he closed the box).
     virtual QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& caption,
                                                     const QString& text, QMessageBox::Icon icon,
-                                                    QMessageBox::StandardButtons buttons) = 0;
+                                                    QMessageBox::StandardButtons buttons,
+                                                    const QString& details) = 0;
     // Modal file dialogs; true when the user confirmed, with dialog.FileName
     // set to the chosen full path.
     [[nodiscard]] virtual bool RunOpenDialog(TTopMostOpenDialog& dialog, QWidget* parent) = 0;
@@ -40,7 +42,8 @@ class TQtDialogs : public TDialogs {
 public:
     QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& caption,
                                             const QString& text, QMessageBox::Icon icon,
-                                            QMessageBox::StandardButtons buttons) override;
+                                            QMessageBox::StandardButtons buttons,
+                                            const QString& details) override;
     bool RunOpenDialog(TTopMostOpenDialog& dialog, QWidget* parent) override;
     bool RunSaveDialog(TTopMostSaveDialog& dialog, QWidget* parent) override;
     bool RunPrinterSetupDialog(TTopMostPrinterSetupDialog& dialog, QPrinter& printer,
@@ -59,6 +62,6 @@ TDialogs* SetDialogs(TDialogs* dialogs);
 QMessageBox::StandardButton MessageDlg(const QString& text, const QString& caption,
                                        QMessageBox::Icon icon,
                                        QMessageBox::StandardButtons buttons,
-                                       QWidget* parent = nullptr);
+                                       QWidget* parent = nullptr, const QString& details = {});
 
 } // namespace ov::ui

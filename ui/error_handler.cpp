@@ -5,6 +5,7 @@
 
 #include "extract/problems/extract_error.h"
 #include "extract/problems/extract_messages.h"
+#include "platform/platform_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ std::string ProgramFileName()
 void HandleCurrentException() noexcept
 {
     std::string message;
+    std::string details;
     std::optional<TextSpan> quoted;
     try {
         throw;
@@ -49,6 +51,11 @@ void HandleCurrentException() noexcept
     } catch (const ExtractError& error) {
         message = error.what();
         quoted = error.quotedSpan();
+    } catch (const PlatformError& error) {
+        // The box keeps the system's wording; the file and the reason go to
+        // its details.
+        message = error.what();
+        details = error.detail();
     } catch (const std::exception& error) {
         message = error.what();
     } catch (...) {
@@ -67,7 +74,8 @@ void HandleCurrentException() noexcept
         } else {
             shown = DisplayText(text);
         }
-        MessageDlg(shown, ToQString(ApplicationTitle()), QMessageBox::Critical, QMessageBox::Ok);
+        MessageDlg(shown, ToQString(ApplicationTitle()), QMessageBox::Critical, QMessageBox::Ok, nullptr,
+                   DisplayText(details));
     } catch (...) {
         // The box itself failed; there is nobody left to tell.
     }

@@ -464,6 +464,10 @@ void ExtractRoadTest::outputFailureEndsRunWithPlatformMessage()
     QCOMPARE(box.icon, QMessageBox::Critical);
     if (registryBlocked) {
         QCOMPARE(box.text, QStringLiteral("Failed to create key Import\\OV2021."));
+        // The details say that the import file is there.
+        QVERIFY2(box.details.contains(QStringLiteral("the import file \"") + importFile
+                                      + QStringLiteral("\" is saved and stays in place")),
+                 qPrintable(box.details));
         // The import file was written before the registry failed, and stays.
         QCOMPARE(FileBytes(importFile), std::optional<QByteArray>(kNecImport));
     } else {

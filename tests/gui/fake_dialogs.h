@@ -22,6 +22,7 @@ struct MessageCall {
     QMessageBox::StandardButtons buttons;
     bool waitCursor;  // the hourglass was showing as the box came up
     int beepsBefore;  // beeps sounded before the box came up
+    QString details;  // behind the box's details button
 };
 
 struct SaveCall {
@@ -58,9 +59,10 @@ public:
 
     QMessageBox::StandardButton ShowMessage(QWidget*, const QString& caption, const QString& text,
                                             QMessageBox::Icon icon,
-                                            QMessageBox::StandardButtons buttons) override
+                                            QMessageBox::StandardButtons buttons,
+                                            const QString& details) override
     {
-        Messages.push_back({caption, text, icon, buttons, WaitCursorShown(), Beeps});
+        Messages.push_back({caption, text, icon, buttons, WaitCursorShown(), Beeps, details});
         if (OnMessage)
             OnMessage(Messages.back());
         return MessageAnswer;
