@@ -173,7 +173,32 @@ void TForm1::CreateControls()
 
     bDisplay = MakeButton(this, "bDisplay", kDisplayCaption, 333);
     bDisplay->setEnabled(false);
+    CreateFormCombo();
 
+    AutoSize1 = new ui::TAutoSize(this);
+    AutoSize1->SetBounds(676, 417, 2, 2);
+
+    CreateFieldList();
+
+    bVerify = MakeButton(this, "bVerify", kVerifyCaption, 364);
+
+    OpenDialog.DefaultExt = kOpenDefaultExt;
+    OpenDialog.Filter = kOpenFilter;
+
+    // Below the other buttons, in the room the window leaves under them.
+    bProblems = MakeButton(this, "bProblems", kProblemsCaption, 392);
+    bProblems->hide();
+
+    setAcceptDrops(true);
+
+    setTabOrder(coForm, bDisplay);
+    setTabOrder(bDisplay, bVerify);
+    setTabOrder(bVerify, bProblems);
+    setTabOrder(bProblems, lvDestination);
+}
+
+void TForm1::CreateFormCombo()
+{
     coForm = new QComboBox(this);
     coForm->setObjectName(QStringLiteral("coForm"));
     coForm->setGeometry(8, 10, 102, 21);
@@ -184,10 +209,10 @@ void TForm1::CreateControls()
     QPalette comboPalette = coForm->palette();
     comboPalette.setColor(QPalette::Text, Qt::black);
     coForm->setPalette(comboPalette);
+}
 
-    AutoSize1 = new ui::TAutoSize(this);
-    AutoSize1->SetBounds(676, 417, 2, 2);
-
+void TForm1::CreateFieldList()
+{
     lvDestination = new QTreeWidget(this);
     lvDestination->setObjectName(QStringLiteral("lvDestination"));
     lvDestination->setGeometry(118, 10, 549, 380);
@@ -213,22 +238,6 @@ void TForm1::CreateControls()
     TypeStatus->setIndent(3);
     TypeStatus->setAutoFillBackground(true);
     TypeStatus->setBackgroundRole(QPalette::Base);
-
-    bVerify = MakeButton(this, "bVerify", kVerifyCaption, 364);
-
-    OpenDialog.DefaultExt = kOpenDefaultExt;
-    OpenDialog.Filter = kOpenFilter;
-
-    // Below the other buttons, in the room the window leaves under them.
-    bProblems = MakeButton(this, "bProblems", kProblemsCaption, 392);
-    bProblems->hide();
-
-    setAcceptDrops(true);
-
-    setTabOrder(coForm, bDisplay);
-    setTabOrder(bDisplay, bVerify);
-    setTabOrder(bVerify, bProblems);
-    setTabOrder(bProblems, lvDestination);
 }
 
 void TForm1::ConnectControls()

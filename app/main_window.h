@@ -146,6 +146,8 @@ protected:
 private:
     // The window's controls with their settings, then their signals.
     void CreateControls();
+    void CreateFormCombo();
+    void CreateFieldList(); // lvDestination and TypeStatus below it
     void ConnectControls();
     // Load, FORM, KEY and data block of ExtractFile; the extract is closed
     // again however the run ends, and a failed run leaves no temporary file.

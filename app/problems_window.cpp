@@ -129,16 +129,37 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
     setWindowTitle(kCaption);
     setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     setModal(true);
+    CreateLabels(extractFile);
+    CreateList();
+    CreateDetail();
+    CreateButtonsAndLayout();
+    PrepareSaveDialog(extractFile);
 
+    connect(bSave, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveClick(); }); });
+    connect(bClose, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bCloseClick(); }); });
+    connect(lvProblems, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
+
+    FillList();
+    if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
+        lvProblems->setCurrentItem(first);
+    resize(960, 460);
+}
+
+void TfmProblems::CreateLabels(const std::string& extractFile)
+{
     lExtract = new QLabel(QStringLiteral("EXTRACT: ") + ui::DisplayText(extractFile), this);
     lExtract->setObjectName(QStringLiteral("lExtract"));
     lExtract->setTextFormat(Qt::PlainText);
     lExtract->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    lCount = new QLabel(ProblemCountText(problems), this);
+    lCount = new QLabel(ProblemCountText(FProblems), this);
     lCount->setObjectName(QStringLiteral("lCount"));
     lCount->setTextFormat(Qt::PlainText);
+}
 
+void TfmProblems::CreateList()
+{
     lvProblems = new QTreeWidget(this);
     lvProblems->setObjectName(QStringLiteral("lvProblems"));
     lvProblems->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Line"), QStringLiteral("Record"),
@@ -159,7 +180,10 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
     header->resizeSection(kRecordColumn, 56);
     header->resizeSection(kFieldColumn, 190);
     header->resizeSection(kValueColumn, 110);
+}
 
+void TfmProblems::CreateDetail()
+{
     lDetail = new QLabel(this);
     lDetail->setObjectName(QStringLiteral("lDetail"));
     lDetail->setTextFormat(Qt::PlainText);
@@ -171,7 +195,10 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
     lDetail->setBackgroundRole(QPalette::Base);
     lDetail->setMargin(3);
     lDetail->setMinimumHeight(4 * lDetail->fontMetrics().lineSpacing() + 8);
+}
 
+void TfmProblems::CreateButtonsAndLayout()
+{
     bSave = new QPushButton(QStringLiteral("&Save as CSV..."), this);
     bSave->setObjectName(QStringLiteral("bSave"));
     bClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -188,23 +215,16 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
     layout->addWidget(lvProblems, 1);
     layout->addWidget(lDetail);
     layout->addLayout(buttons);
+}
 
+void TfmProblems::PrepareSaveDialog(const std::string& extractFile)
+{
     SaveDialog.Title = kSaveTitle;
     SaveDialog.Filter = kSaveFilter;
     SaveDialog.DefaultExt = kSaveDefaultExt;
     SaveDialog.OverwritePrompt = true;
     const QFileInfo extract(QFile::decodeName(QByteArray::fromStdString(extractFile)));
     SaveDialog.FileName = extract.dir().filePath(extract.completeBaseName() + kProposedSuffix);
-
-    connect(bSave, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveClick(); }); });
-    connect(bClose, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bCloseClick(); }); });
-    connect(lvProblems, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
-
-    FillList();
-    if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
-        lvProblems->setCurrentItem(first);
-    resize(960, 460);
 }
 
 void TfmProblems::FillList()

@@ -54,6 +54,12 @@ public:
     void bCloseClick();
 
 private:
+    // The parts of the window, top to bottom.
+    void CreateLabels(const std::string& extractFile);
+    void CreateList();
+    void CreateDetail();
+    void CreateButtonsAndLayout();
+    void PrepareSaveDialog(const std::string& extractFile);
     void FillList();
     void ShowDetail(int row);
 
