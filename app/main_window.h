@@ -61,22 +61,22 @@ public:
     // field order; no rows while no form is selected.
     void FillFieldList();
     void ShowTypeHint(QTreeWidgetItem* item);
-    std::int32_t CheckedFieldCount() const;
+    [[nodiscard]] std::int32_t CheckedFieldCount() const;
 
     // The form choice as the extract road sets and reads it. SetFormText
     // shows `text` and selects the first entry whose title begins with it
     // (letter case ignored), or none; it does not refill the list.
     void SetFormText(std::string_view text);
-    std::string FormText() const;
+    [[nodiscard]] std::string FormText() const;
     // The selected entry's form index, or -1 when no entry is selected.
-    int SelectedFormIndex() const;
+    [[nodiscard]] int SelectedFormIndex() const;
 
     // The rows by position (from 0): label, type code, tick. Setting a tick
     // runs the tick handler as a click on the check box does.
-    int FieldCount() const;
-    std::string FieldLabel(int row) const;
-    char FieldTypeCode(int row) const;
-    bool FieldTicked(int row) const;
+    [[nodiscard]] int FieldCount() const;
+    [[nodiscard]] std::string FieldLabel(int row) const;
+    [[nodiscard]] char FieldTypeCode(int row) const;
+    [[nodiscard]] bool FieldTicked(int row) const;
     void SetFieldTicked(int row, bool ticked);
 
     // Selects row `row` (from 0) and shows its hint, scrolling it into view.
@@ -90,7 +90,7 @@ public:
     // the extract it names has been written and its folder recorded, by that
     // run or by a later button run of the same extract: the program then
     // ends with exit status 1.
-    bool CommandLineRunFailed() const { return FCommandLineRunFailed; }
+    [[nodiscard]] bool CommandLineRunFailed() const { return FCommandLineRunFailed; }
 
     // The extract road, run by the conversion service (ConversionRun). Each
     // step either completes or throws the error that ends the run
@@ -133,7 +133,7 @@ public:
     // The problems of the latest run: the warnings of a run that passed, or
     // every problem of the extract of a run that failed its checks. Emptied
     // as each run starts.
-    const ProblemHolder& Problems() const { return FProblems; }
+    [[nodiscard]] const ProblemHolder& Problems() const { return FProblems; }
     // Where a written import file's folder is recorded: the registry unless
     // a test installs its own. Not owned.
     ImportFolderRecorder* FolderRecorder = &FRegistry;

@@ -66,64 +66,119 @@ struct DecimalText {
     std::int32_t exponent = 0;
 };
 
+// A reading position in a text, for the number readings below.
+class TextCursor {
+public:
+    explicit TextCursor(std::string_view text) : text_(text) {}
+
+    void SkipBlanks()
+    {
+        while (i_ < text_.size() && text_[i_] == ' ')
+            ++i_;
+    }
+    // Takes the next character when it is one of `chars`.
+    std::optional<char> TakeOneOf(std::string_view chars)
+    {
+        if (i_ >= text_.size() || chars.find(text_[i_]) == std::string_view::npos)
+            return std::nullopt;
+        return text_[i_++];
+    }
+    // Takes "0x" or "0X".
+    bool TakeZeroX()
+    {
+        if (i_ + 1 >= text_.size() || text_[i_] != '0' || (text_[i_ + 1] != 'x' && text_[i_ + 1] != 'X'))
+            return false;
+        i_ += 2;
+        return true;
+    }
+    std::string_view TakeDigits()
+    {
+        const std::size_t start = i_;
+        while (i_ < text_.size() && IsAsciiDigit(text_[i_]))
+            ++i_;
+        return text_.substr(start, i_ - start);
+    }
+    // The next character's value as a digit of `base` (10 or 16), or -1.
+    [[nodiscard]] int DigitValue(int base) const
+    {
+        if (i_ >= text_.size())
+            return -1;
+        if (base == 16)
+            return HexDigitValue(text_[i_]);
+        return IsAsciiDigit(text_[i_]) ? text_[i_] - '0' : -1;
+    }
+    void Skip() { ++i_; }
+    [[nodiscard]] bool AtEnd() const { return i_ == text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t i_ = 0;
+};
+
+// An exponent's optional sign and digits. Digits are taken only while the
+// exponent is below 500, so it stays below 5000 and a longer run of digits
+// is left over for the caller to fail on.
+std::int32_t TakeExponent(TextCursor& cursor)
+{
+    const bool negative = cursor.TakeOneOf("+-") == '-';
+    std::int32_t exponent = 0;
+    for (int digit = cursor.DigitValue(10); digit >= 0 && exponent < 500; digit = cursor.DigitValue(10)) {
+        exponent = exponent * 10 + digit;
+        cursor.Skip();
+    }
+    return negative ? -exponent : exponent;
+}
+
 // Blanks, an optional sign, digits, an optional separator with digits (at
 // least one character of these two), an optional exponent, blanks.
 std::optional<DecimalText> ParseDecimalText(std::string_view text, char separator)
 {
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size && text[i] == ' ')
-        ++i;
+    TextCursor cursor(text);
+    cursor.SkipBlanks();
     DecimalText result;
-    if (i < size && (text[i] == '+' || text[i] == '-')) {
-        result.negative = text[i] == '-';
-        ++i;
-    }
-    std::size_t start = i;
-    while (i < size && IsAsciiDigit(text[i]))
-        ++i;
-    result.integerDigits = text.substr(start, i - start);
-    bool taken = i > start;
-    if (i < size && text[i] == separator) {
-        ++i;
+    result.negative = cursor.TakeOneOf("+-") == '-';
+    result.integerDigits = cursor.TakeDigits();
+    bool taken = !result.integerDigits.empty();
+    if (cursor.TakeOneOf(std::string_view(&separator, 1))) {
         taken = true;
-        start = i;
-        while (i < size && IsAsciiDigit(text[i]))
-            ++i;
-        result.fractionDigits = text.substr(start, i - start);
+        result.fractionDigits = cursor.TakeDigits();
     }
     if (!taken)
         return std::nullopt;
-    if (i < size && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < size && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            ++i;
-        }
-        // Digits are taken only while the exponent is below 500, so it stays
-        // below 5000 and a longer run of digits is left over and fails below.
-        std::int32_t exponent = 0;
-        while (i < size && IsAsciiDigit(text[i]) && exponent < 500) {
-            exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-        }
-        result.exponent = negativeExponent ? -exponent : exponent;
-    }
-    while (i < size && text[i] == ' ')
-        ++i;
-    if (i != size)
+    if (cursor.TakeOneOf("Ee"))
+        result.exponent = TakeExponent(cursor);
+    cursor.SkipBlanks();
+    if (!cursor.AtEnd())
         return std::nullopt;
     return result;
+}
+
+// The digits of base 10 or 16 up to the end of the text, while the number
+// stays at most `largest`; nullopt when there are none, the number grows
+// past `largest`, or something else follows.
+std::optional<std::uint64_t> TakeNumberToEnd(TextCursor& cursor, int base, std::uint64_t largest)
+{
+    std::uint64_t number = 0;
+    bool any = false;
+    for (int digit = cursor.DigitValue(base); digit >= 0; digit = cursor.DigitValue(base)) {
+        number = number * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (number > largest)
+            return std::nullopt;
+        any = true;
+        cursor.Skip();
+    }
+    if (!any || !cursor.AtEnd())
+        return std::nullopt;
+    return number;
 }
 
 // The integer and fraction digits of a DecimalText seen as one run of digits.
 class DigitRun {
 public:
     explicit DigitRun(const DecimalText& text) : head_(text.integerDigits), tail_(text.fractionDigits) {}
-    std::size_t size() const { return head_.size() + tail_.size(); }
+    [[nodiscard]] std::size_t size() const { return head_.size() + tail_.size(); }
     char operator[](std::size_t i) const { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
-    std::size_t FirstNonZero() const
+    [[nodiscard]] std::size_t FirstNonZero() const
     {
         std::size_t i = 0;
         while (i < size() && (*this)[i] == '0')
@@ -274,49 +329,23 @@ void NormalizeFloat(std::string& value)
 
 std::optional<std::int32_t> ReadInteger(std::string_view text)
 {
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    bool hexadecimal = false;
-    if (i < size && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        hexadecimal = true;
-        ++i;
-    } else if (i + 1 < size && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        hexadecimal = true;
-        i += 2;
-    }
-    const std::size_t start = i;
-    if (hexadecimal) {
-        std::uint64_t bits = 0;
-        for (; i < size && HexDigitValue(text[i]) >= 0; ++i) {
-            bits = bits * 16 + static_cast<std::uint64_t>(HexDigitValue(text[i]));
-            if (bits > 0xFFFFFFFFu)
-                return std::nullopt;
-        }
-        if (i == start || i != size)
+    TextCursor cursor(text);
+    cursor.SkipBlanks();
+    const bool negative = cursor.TakeOneOf("+-") == '-';
+    if (cursor.TakeOneOf("$xX") || cursor.TakeZeroX()) {
+        const auto bits = TakeNumberToEnd(cursor, 16, 0xFFFFFFFFu);
+        if (!bits)
             return std::nullopt;
         // The 32-bit pattern is the number; a minus sign negates it modulo 2^32.
-        auto pattern = static_cast<std::uint32_t>(bits);
+        auto pattern = static_cast<std::uint32_t>(*bits);
         if (negative)
             pattern = 0u - pattern;
         return static_cast<std::int32_t>(pattern);
     }
-    std::int64_t number = 0;
-    for (; i < size && IsAsciiDigit(text[i]); ++i) {
-        number = number * 10 + (text[i] - '0');
-        if (number > 2147483648LL)
-            return std::nullopt;
-    }
-    if (i == start || i != size)
+    const auto magnitude = TakeNumberToEnd(cursor, 10, 2147483648ULL);
+    if (!magnitude)
         return std::nullopt;
-    if (negative)
-        number = -number;
+    const std::int64_t number = negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude);
     if (number > 2147483647LL)
         return std::nullopt;
     return static_cast<std::int32_t>(number);

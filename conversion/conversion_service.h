@@ -136,19 +136,19 @@ public:
     // Removes the temporary import file, if any. Never fails.
     void Discard() noexcept;
 
-    const std::string& ExtractFile() const { return extractFile_; }
+    [[nodiscard]] const std::string& ExtractFile() const { return extractFile_; }
     // The import file beside the extract.
-    const std::string& ImportFile() const { return importFile_; }
+    [[nodiscard]] const std::string& ImportFile() const { return importFile_; }
     // Lines 1 and 2 as read at load (fewer when the extract has fewer); a
     // line longer than the reader's buffer by its start.
-    const std::vector<std::string>& ExtractLines() const { return extractLines_; }
+    [[nodiscard]] const std::vector<std::string>& ExtractLines() const { return extractLines_; }
     // Set by the segments: the form name as read, the form's field
     // descriptors and the KEY's flags.
-    const std::string& FormName() const;
-    const std::vector<std::string>& FormFields() const;
-    const std::string& KeyFlags() const;
+    [[nodiscard]] const std::string& FormName() const;
+    [[nodiscard]] const std::vector<std::string>& FormFields() const;
+    [[nodiscard]] const std::string& KeyFlags() const;
     // The records verified by the last successful data block run.
-    std::uint64_t Records() const { return records_; }
+    [[nodiscard]] std::uint64_t Records() const { return records_; }
     // The lines of the button run's summary for this run.
     [[nodiscard]] std::vector<std::string> SummaryLines() const;
 

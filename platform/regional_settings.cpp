@@ -44,9 +44,9 @@ public:
     LocaleObject(const LocaleObject&) = delete;
     LocaleObject& operator=(const LocaleObject&) = delete;
 
-    bool loaded() const { return locale_ != static_cast<locale_t>(0); }
+    [[nodiscard]] bool loaded() const { return locale_ != static_cast<locale_t>(0); }
     // The item copied, so it outlives the locale object.
-    std::string Item(nl_item item) const
+    [[nodiscard]] std::string Item(nl_item item) const
     {
         const char* text = nl_langinfo_l(item, locale_);
         return text != nullptr ? std::string(text) : std::string();

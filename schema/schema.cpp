@@ -807,7 +807,7 @@ void Form5498SaFields(FieldListWriter& w) {
 
 // --- W-2 forms ---------------------------------------------------------------------
 
-void FormW2Fields(FieldListWriter& w) {
+void FormW2Fields(FieldListWriter& w) { // NOLINT(readability-function-size): the form's field list, a data table
     w.Add({"$File (Control) number",
            "$First name",
            "$Middle initial",

@@ -42,7 +42,7 @@ public:
 
     // The document in the text area: replaced as a whole, read line by line.
     void SetDocument(const std::vector<std::string>& lines);
-    QStringList Lines() const;
+    [[nodiscard]] QStringList Lines() const;
 
     void FormCreate();
     void FormShow();

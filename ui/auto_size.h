@@ -21,10 +21,10 @@ public:
     // Places the helper in the owner's client area. While the owner has not
     // yet been shown, every change resizes the client area at once.
     void SetBounds(int left, int top, int width, int height);
-    QRect Bounds() const { return FBounds; }
+    [[nodiscard]] QRect Bounds() const { return FBounds; }
 
     // True once the owner has been shown for the first time.
-    bool Sized() const { return FSized; }
+    [[nodiscard]] bool Sized() const { return FSized; }
 
     // Sets the owner's client area to (left + width) x (top + height) and
     // fixes it there.

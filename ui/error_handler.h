@@ -17,7 +17,7 @@ namespace ov::ui {
 // own.
 class ESilentCancel : public std::exception {
 public:
-    const char* what() const noexcept override { return "Operation aborted"; }
+    [[nodiscard]] const char* what() const noexcept override { return "Operation aborted"; }
 };
 
 // The application title: the task-bar text and the error box's caption.

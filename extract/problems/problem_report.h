@@ -47,11 +47,11 @@ public:
     ProblemLimiter(ProblemSink& next, std::uint64_t maxProblems, bool withWarnings);
     void AddProblem(const Problem& problem) override;
 
-    std::uint64_t Errors() const { return errors_; }     // every error counted
-    std::uint64_t Warnings() const { return warnings_; } // every warning counted, shown or not
-    std::uint64_t Passed() const { return passed_; }     // handed on to the next sink
+    [[nodiscard]] std::uint64_t Errors() const { return errors_; }     // every error counted
+    [[nodiscard]] std::uint64_t Warnings() const { return warnings_; } // every warning counted, shown or not
+    [[nodiscard]] std::uint64_t Passed() const { return passed_; }     // handed on to the next sink
     // True when a problem that would have been handed on was held back by the limit.
-    bool LimitReached() const { return limitReached_; }
+    [[nodiscard]] bool LimitReached() const { return limitReached_; }
 
 private:
     ProblemSink& next_;

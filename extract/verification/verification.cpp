@@ -135,7 +135,7 @@ public:
 
     // The number of records; throws ExtractError for the first fault of the
     // block's layout.
-    std::uint64_t CheckLayout(const std::string& extractFile) const
+    [[nodiscard]] std::uint64_t CheckLayout(const std::string& extractFile) const
     {
         if (markers_.begin == 0)
             throw ExtractError(ExtractFault::BeginNotFound, BeginDataNotFoundMessage(extractFile));
@@ -290,7 +290,7 @@ private:
         cut_ = 0;
     }
 
-    bool Verifying() const { return fieldsPerRecord_ != 0 && !stopped_; }
+    [[nodiscard]] bool Verifying() const { return fieldsPerRecord_ != 0 && !stopped_; }
 
     LineReader& reader_;
     ByteSource& source_;
@@ -429,6 +429,57 @@ std::uint64_t TranslatingReadFailures(const std::string& extractFile, Read&& rea
 // the values are checked again in a second reading, handed on as they come.
 constexpr std::size_t kHeldProblems = 4096;
 
+// Hands the problems of a data block's batches to `problems` once the layout
+// has passed: the first reading holds them; one with more than kHeldProblems
+// stops holding, and the block is read again, its problems handed on as
+// they come.
+class ProblemsAfterLayout {
+public:
+    explicit ProblemsAfterLayout(ProblemSink& problems) : problems_(problems) {}
+
+    void Deliver(RecordBatch& batch)
+    {
+        if (batch.failure)
+            std::rethrow_exception(batch.failure);
+        if (stopped)
+            return;
+        if (streaming_) {
+            for (const Problem& problem : batch.problems)
+                problems_.AddProblem(problem);
+            return;
+        }
+        if (held_.size() + batch.problems.size() > kHeldProblems) {
+            overflowed_ = true;
+            stopped = true;
+            std::vector<Problem>().swap(held_);
+            return;
+        }
+        std::move(batch.problems.begin(), batch.problems.end(), std::back_inserter(held_));
+    }
+
+    // Hands on what the first reading held; true when the block must be
+    // read again, whose problems then go straight on.
+    bool HandOnHeld()
+    {
+        for (const Problem& problem : held_)
+            problems_.AddProblem(problem);
+        std::vector<Problem>().swap(held_);
+        if (!overflowed_)
+            return false;
+        stopped = false;
+        streaming_ = true;
+        return true;
+    }
+
+    bool stopped = false; // the scanner's flag: no value is checked while set
+
+private:
+    ProblemSink& problems_;
+    std::vector<Problem> held_;
+    bool overflowed_ = false;
+    bool streaming_ = false;
+};
+
 } // namespace
 
 void VerificationRun::StartDataBlock()
@@ -495,60 +546,31 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
     context.stopAtFirstFault = false;
     context.warnings = true;
     context.problemsOnly = true;
-
-    // The first reading holds the problems until the layout has passed; one
-    // with too many to hold reads the block again and hands them on at once.
-    std::vector<Problem> held;
-    bool stopped = false;
-    bool overflowed = false;
-    bool streaming = false;
-    const auto deliver = [&](RecordBatch& batch) {
-        if (batch.failure)
-            std::rethrow_exception(batch.failure);
-        if (stopped)
-            return;
-        if (streaming) {
-            for (const Problem& problem : batch.problems)
-                problems.AddProblem(problem);
-            return;
+    ProblemsAfterLayout delivery(problems);
+    const auto deliver = [&delivery](RecordBatch& batch) { delivery.Deliver(batch); };
+    // The number of records, or none after a layout fault, which is then
+    // the one problem reported.
+    const auto readBlock = [&]() -> std::optional<std::uint64_t> {
+        BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
+        DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, delivery.stopped);
+        if (scanner.FindBegin())
+            scanner.ScanBlock();
+        try {
+            return scanner.CheckLayout(extractFile_);
+        } catch (const ExtractError& fault) {
+            problems.AddProblem(scanner.LayoutProblem(fault, keyFlags_));
+            return std::nullopt;
         }
-        if (held.size() + batch.problems.size() > kHeldProblems) {
-            overflowed = true;
-            stopped = true;
-            std::vector<Problem>().swap(held);
-            return;
-        }
-        std::move(batch.problems.begin(), batch.problems.end(), std::back_inserter(held));
     };
 
     return TranslatingReadFailures(extractFile_, [&]() -> std::uint64_t {
-        std::uint64_t records = 0;
-        {
-            BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
-            DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, stopped);
-            if (scanner.FindBegin())
-                scanner.ScanBlock();
-            try {
-                records = scanner.CheckLayout(extractFile_);
-            } catch (const ExtractError& fault) {
-                problems.AddProblem(scanner.LayoutProblem(fault, keyFlags_));
-                source_->CheckUnchanged();
-                return 0;
-            }
-        }
-        for (const Problem& problem : held)
-            problems.AddProblem(problem);
-        if (overflowed) {
-            stopped = false;
-            streaming = true;
+        const std::optional<std::uint64_t> records = readBlock();
+        if (records && delivery.HandOnHeld()) {
             reader_->Rewind();
-            BatchPipeline pipeline(context, WorkerCount(settings), chunkSize_, deliver);
-            DataBlockScanner scanner(*reader_, *source_, pipeline, fieldsPerRecord, stopped);
-            if (scanner.FindBegin())
-                scanner.ScanBlock();
+            (void)readBlock();
         }
         source_->CheckUnchanged();
-        return records;
+        return records.value_or(0);
     });
 }
 

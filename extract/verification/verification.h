@@ -111,14 +111,14 @@ public:
     // Lets the extract go; only the segments' results stay. Never fails.
     void CloseExtract() noexcept;
 
-    const std::string& ExtractFile() const { return extractFile_; }
+    [[nodiscard]] const std::string& ExtractFile() const { return extractFile_; }
     // Set by ReadFormSegment: the title as read (upper-cased), its form index
     // and the form's field descriptors in field order.
-    const std::string& FormName() const { return formName_; }
-    int FormIndex() const { return formIndex_; }
-    const std::vector<std::string>& FormFields() const { return fields_; }
+    [[nodiscard]] const std::string& FormName() const { return formName_; }
+    [[nodiscard]] int FormIndex() const { return formIndex_; }
+    [[nodiscard]] const std::vector<std::string>& FormFields() const { return fields_; }
     // Set by ReadKeySegment: one flag per field; "1" means supplied.
-    const std::string& KeyFlags() const { return keyFlags_; }
+    [[nodiscard]] const std::string& KeyFlags() const { return keyFlags_; }
 
 private:
     VerificationRun(std::string extractFile, std::unique_ptr<ByteSource> source,
