@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,13 +46,28 @@ QString CountOf(std::uint64_t count, const char* one, const char* many)
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
 }
 
-// The field as the template numbers it: "Nonemployee compensation (17)".
+// "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", "21st".
+QString Ordinal(int n)
+{
+    const int lastTwo = n % 100;
+    const int last = n % 10;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13)
+        suffix = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return QString::number(n) + QLatin1String(suffix);
+}
+
+// The field by both of its numbers: its position on the form, as the
+// template lists it, and its place among the supplied fields, as the box's
+// "Field #" counts it: "Nonemployee compensation (field 17, the 3rd supplied)".
 QString FieldText(const Problem& problem)
 {
     if (problem.position <= 0)
         return QString();
-    return ui::ToQString(problem.label) + QStringLiteral(" (") + QString::number(problem.position)
-           + QLatin1Char(')');
+    QString text = ui::ToQString(problem.label) + QStringLiteral(" (field ") + QString::number(problem.position);
+    if (problem.field > 0)
+        text += QStringLiteral(", the ") + Ordinal(problem.field) + QStringLiteral(" supplied");
+    return text + QLatin1Char(')');
 }
 
 // What was found and what is expected; a problem without an explanation
@@ -69,9 +86,13 @@ QString PlainToolTip(const QString& text)
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
-// One CSV field: quoted when it holds a separator, a quote or a line break.
-QString CsvField(const QString& text)
+// One CSV field: a text that a spreadsheet would run as a formula (it starts
+// with "=", "+", "-", "@", a tab or a CR) behind an apostrophe, so that it is
+// shown as text; quoted when it holds a separator, a quote or a line break.
+QString CsvField(const QString& field)
 {
+    static const QString kFormulaStart = QStringLiteral("=+-@\t\r");
+    const QString text = !field.isEmpty() && kFormulaStart.contains(field.front()) ? QLatin1Char('\'') + field : field;
     static const QString kSpecial = QStringLiteral(",\"\r\n");
     for (const QChar c : text)
         if (kSpecial.contains(c))
@@ -143,14 +164,27 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
     FillList();
     if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
         lvProblems->setCurrentItem(first);
-    resize(960, 460);
+    FitToScreen();
+}
+
+void TfmProblems::FitToScreen()
+{
+    QSize size(960, 460);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        // Room for the window's frame and title bar, which the size leaves out.
+        size = size.boundedTo(room.size() - QSize(16, 48));
+    }
+    resize(size);
 }
 
 void TfmProblems::CreateLabels(const std::string& extractFile)
 {
-    lExtract = new QLabel(QStringLiteral("EXTRACT: ") + ui::DisplayText(extractFile), this);
+    // A long path wraps rather than widening the window past the screen.
+    lExtract = new QLabel(ui::BreakableText(QStringLiteral("EXTRACT: ") + ui::DisplayText(extractFile)), this);
     lExtract->setObjectName(QStringLiteral("lExtract"));
     lExtract->setTextFormat(Qt::PlainText);
+    lExtract->setWordWrap(true);
     lExtract->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lCount = new QLabel(ProblemCountText(FProblems), this);

@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "ui/qt_text.h"
+
 #include "ui/top_most_dialogs.h"
 
 #include <QApplication>
@@ -52,28 +54,6 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, const QString& title, QString& 
 }
 
 // A run of this many characters without a blank may be broken anywhere.
-constexpr qsizetype kLongestUnbrokenRun = 80;
-
-// `text` with an invisible break opportunity (a zero-width space) in every
-// kLongestUnbrokenRun characters of a run without blanks: a box wraps plain
-// text only at blanks, and a long value would make it wider than the screen.
-QString BreakableText(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            run = 0;
-        } else if (++run > kLongestUnbrokenRun) {
-            result += QChar(0x200B);
-            run = 1;
-        }
-        result += c;
-    }
-    return result;
-}
-
 } // namespace
 
 QStringList QtNameFilters(const QString& filter)

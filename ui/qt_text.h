@@ -36,4 +36,26 @@ inline QString DisplayText(std::string_view bytes)
     return utf8.hasError() ? ToQString(bytes) : text;
 }
 
+// `text` with an invisible break opportunity (a zero-width space) in every
+// kLongestUnbrokenRun characters of a run without blanks: a box or a label
+// wraps plain text only at blanks, and a long value or path would make it
+// wider than the screen.
+inline constexpr qsizetype kLongestUnbrokenRun = 80;
+inline QString BreakableText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kLongestUnbrokenRun) {
+            result += QChar(0x200B);
+            run = 1;
+        }
+        result += c;
+    }
+    return result;
+}
+
 } // namespace ov::ui

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -158,6 +159,9 @@ private slots:
     void listStopsAtItsLimit();
     void markupInValuesIsShownAsText();
     void savedCsvHoldsTheListedRows();
+    void csvCellsThatLookLikeFormulasAreText();
+    void windowFitsTheScreenWhateverThePath_data();
+    void windowFitsTheScreenWhateverThePath();
     void saveProposesNameBesideExtract();
     void cancelledSaveWritesNothing();
     void failedSaveKeepsOldFile();
@@ -191,9 +195,9 @@ void ProblemsWindowTest::rowsShowEachProblemDecoded()
         {QStringLiteral("Error"), QStringLiteral("2"), QString(), QString(), QString(),
          QStringLiteral("the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1")},
         {QStringLiteral("Error"), QStringLiteral("9"), QStringLiteral("2"),
-         QStringLiteral("Nonemployee compensation (17)"), QStringLiteral("9\u00E9"),
+         QStringLiteral("Nonemployee compensation (field 17, the 3rd supplied)"), QStringLiteral("9\u00E9"),
          QStringLiteral("\"9\u00E9\" is not an amount; expected an amount such as 1234.56")},
-        {QStringLiteral("Warning"), QStringLiteral("13"), QStringLiteral("3"), QStringLiteral("Name, \"line\" 1 (1)"),
+        {QStringLiteral("Warning"), QStringLiteral("13"), QStringLiteral("3"), QStringLiteral("Name, \"line\" 1 (field 1, the 1st supplied)"),
          QStringLiteral("-7\u00E9"),
          QStringLiteral("the minus sign of -7\u00E9 is dropped: this amount cannot be negative")},
         {QStringLiteral("Error"), QStringLiteral("14"), QString(), QString(), QString(),
@@ -293,12 +297,62 @@ void ProblemsWindowTest::savedCsvHoldsTheListedRows()
         "Error,KeyChecksum,2,,,,,the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1\r\n"
         "Error,BadValue,9,2,17,Nonemployee compensation,\"9\xC3\xA9,5\","
         "\"\"\"9\xC3\xA9,5\"\" is not an amount; expected an amount such as 1234.56\"\r\n"
-        "Warning,MinusDropped,13,3,1,\"Name, \"\"line\"\" 1\",-7\xC3\xA9,"
+        "Warning,MinusDropped,13,3,1,\"Name, \"\"line\"\" 1\",'-7\xC3\xA9,"
         "the minus sign of -7\xC3\xA9 is dropped: this amount cannot be negative\r\n"
         "Error,EndNotFound,14,,,,,{END DATA} not found. EXTRACT = /data/nec.txt\r\n";
     QCOMPARE(ReadAll(FDialogs->SaveAnswer), expected);
     QVERIFY(FDialogs->Messages.empty());
     QVERIFY(window.isVisible());
+}
+
+void ProblemsWindowTest::csvCellsThatLookLikeFormulasAreText()
+{
+    // A spreadsheet runs a cell that starts with one of these as a formula.
+    const struct {
+        const char* value;
+        QByteArray cell;
+    } cases[] = {
+        {"=2+3", "'=2+3"},
+        {"+1", "'+1"},
+        {"-52000.00", "'-52000.00"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t7", "'\t7"},
+        {"\r7", "\"'\r7\""},
+        {"1,5", "\"1,5\""},
+        {"75", "75"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray csv = ProblemsCsv(ListOf({ValueError(c.value)}));
+        const QByteArray row = csv.mid(csv.indexOf("\r\n") + 2);
+        const QByteArray expectedStart = "Error,BadValue,9,2,17,Nonemployee compensation," + c.cell + ",";
+        QVERIFY2(row.startsWith(expectedStart), row.constData());
+    }
+}
+
+void ProblemsWindowTest::windowFitsTheScreenWhateverThePath_data()
+{
+    QTest::addColumn<QString>("extract");
+    QTest::newRow("short path") << QString::fromUtf8(kExtract);
+    QTest::newRow("long path without blanks")
+        << QStringLiteral("/data/") + QString(3000, QLatin1Char('x')) + QStringLiteral(".txt");
+    QTest::newRow("long path with blanks") << QStringLiteral("/data/") + QString(300, QLatin1Char('y')).replace(
+                                                  QStringLiteral("yyyyy"), QStringLiteral("yyyy ")) + QStringLiteral(".txt");
+}
+
+void ProblemsWindowTest::windowFitsTheScreenWhateverThePath()
+{
+    QFETCH(QString, extract);
+    const ProblemHolder list = ListOf({LayoutError(), ValueError(std::string(1500, '9') + "X")});
+    TfmProblems window(list, QFile::encodeName(extract).toStdString(), nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(window.width() <= screen.width() && window.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(window.width()).arg(window.height()).arg(screen.width()).arg(screen.height())));
+    // The Close button lies on the screen.
+    const QRect close(window.bClose->mapToGlobal(QPoint(0, 0)), window.bClose->size());
+    QVERIFY2(screen.contains(close), qPrintable(QStringLiteral("Close at %1,%2").arg(close.x()).arg(close.y())));
 }
 
 void ProblemsWindowTest::saveProposesNameBesideExtract()
