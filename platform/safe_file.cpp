@@ -267,7 +267,7 @@ bool LinkUnnamed(int fd, const std::string& name)
         return false;
     return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
-#else
+#elif !defined(_WIN32)
 int OpenUnnamed(const std::string&) { return -1; }
 bool LinkUnnamed(int, const std::string&)
 {

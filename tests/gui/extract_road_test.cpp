@@ -943,9 +943,9 @@ void ExtractRoadTest::failedRunListsEveryProblem()
     QCOMPARE(rows.size(), 2);
     const QStringList where[] = {
         {QStringLiteral("Error"), QStringLiteral("6"), QStringLiteral("1"),
-         QStringLiteral("Nonemployee compensation (17)"), QStringLiteral("ABC")},
+         QStringLiteral("Nonemployee compensation (field 17, the 3rd supplied)"), QStringLiteral("ABC")},
         {QStringLiteral("Error"), QStringLiteral("9"), QStringLiteral("2"),
-         QStringLiteral("Nonemployee compensation (17)"), QStringLiteral("7.5.0")},
+         QStringLiteral("Nonemployee compensation (field 17, the 3rd supplied)"), QStringLiteral("7.5.0")},
     };
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].mid(0, kExplanationColumn), where[i]);
