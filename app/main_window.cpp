@@ -137,6 +137,9 @@ int EntryEqualTo(const QComboBox* combo, const QString& text)
     return -1;
 }
 
+// How many warnings the confirmation's details show.
+constexpr std::size_t kWarningsBeforeAnswer = 50;
+
 // The summary's lines with the number of warnings after the count of records.
 std::vector<std::string> WithWarningsLine(std::vector<std::string> summary, std::uint64_t warnings)
 {
@@ -486,9 +489,11 @@ void TForm1::VerifyExtract(std::string extractFile)
         std::vector<std::string> summary = FRun->SummaryLines();
         if (FProblems.Warnings() > 0)
             summary = WithWarningsLine(std::move(summary), FProblems.Warnings());
+        // The warnings can be read before the answer, behind the box's
+        // details button; the box's text stays the summary.
         const QMessageBox::StandardButton answer =
             ui::MessageDlg(MessageText(summary), ui::ToQString(kSummaryCaption), QMessageBox::Question,
-                           QMessageBox::Yes | QMessageBox::No, this);
+                           QMessageBox::Yes | QMessageBox::No, this, WarningsText(FProblems, kWarningsBeforeAnswer));
         if (answer == QMessageBox::Yes)
             WriteImportFile();
     });

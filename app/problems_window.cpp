@@ -118,6 +118,31 @@ QString ProblemCountText(const ProblemHolder& problems)
     return text;
 }
 
+QString WarningsText(const ProblemHolder& problems, std::size_t most)
+{
+    QStringList lines;
+    for (const Problem& p : problems.Listed()) {
+        if (p.kind != ProblemKind::Warning)
+            continue;
+        if (static_cast<std::size_t>(lines.size()) == most)
+            break;
+        QStringList place;
+        if (p.line > 0)
+            place << QStringLiteral("line ") + QString::number(p.line);
+        if (p.record > 0)
+            place << QStringLiteral("record ") + QString::number(p.record);
+        if (p.position > 0)
+            place << FieldText(p);
+        lines << place.join(QStringLiteral(", ")) + QStringLiteral(": ") + ExplanationText(p);
+    }
+    const std::uint64_t rest = problems.Warnings() - static_cast<std::uint64_t>(lines.size());
+    if (rest > 0)
+        lines << QStringLiteral("and %1 more warning%2, listed by \"Problems\" after the answer")
+                     .arg(rest)
+                     .arg(rest == 1 ? QString() : QStringLiteral("s"));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QByteArray ProblemsCsv(const ProblemHolder& problems)
 {
     const QString header = QStringLiteral("Kind,Fault,Line,Record,Field,Label,Value,Explanation\r\n");

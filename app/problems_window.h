@@ -27,6 +27,11 @@ QString ProblemCountText(const ProblemHolder& problems);
 // The listed problems as a CSV file in UTF-8 (with its byte-order mark, so
 // that spreadsheet programs read it as such), lines ended by CR LF, a header
 // line first. Texts are decoded as the window shows them.
+// The first `most` warnings held, one line each ("line 13, record 3, Name
+// (field 1, the 1st supplied): the minus sign of ..."), and a last line
+// counting the rest; empty without warnings.
+QString WarningsText(const ProblemHolder& problems, std::size_t most);
+
 QByteArray ProblemsCsv(const ProblemHolder& problems);
 
 class TfmProblems : public QDialog {

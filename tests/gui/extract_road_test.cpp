@@ -979,6 +979,10 @@ void ExtractRoadTest::runWithWarningsSaysSoInItsSummary()
         QStringLiteral("Do you want to save the output for merging with Orvane?"),
     };
     QCOMPARE(Lines(summary.text), expected);
+    // The warning can be read before the answer.
+    QVERIFY2(summary.details.startsWith(QStringLiteral("line 9, record 2, Nonemployee compensation (field 17, "))
+                 && summary.details.contains(QStringLiteral("-75.25")) && !summary.details.contains(QLatin1Char('\n')),
+             qPrintable(summary.details));
     // A warning changes nothing in what is written.
     QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));

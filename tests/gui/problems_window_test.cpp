@@ -160,6 +160,7 @@ private slots:
     void markupInValuesIsShownAsText();
     void savedCsvHoldsTheListedRows();
     void csvCellsThatLookLikeFormulasAreText();
+    void warningsTextListsTheFirstAndCountsTheRest();
     void windowFitsTheScreenWhateverThePath_data();
     void windowFitsTheScreenWhateverThePath();
     void saveProposesNameBesideExtract();
@@ -327,6 +328,21 @@ void ProblemsWindowTest::csvCellsThatLookLikeFormulasAreText()
         const QByteArray expectedStart = "Error,BadValue,9,2,17,Nonemployee compensation," + c.cell + ",";
         QVERIFY2(row.startsWith(expectedStart), row.constData());
     }
+}
+
+void ProblemsWindowTest::warningsTextListsTheFirstAndCountsTheRest()
+{
+    QCOMPARE(WarningsText(ListOf({LayoutError()}), 2), QString());
+    const ProblemHolder list = ListOf({Warning("-1"), ValueError("x"), Warning("-2"), Warning("-3")});
+    const QStringList lines = WarningsText(list, 2).split(QLatin1Char('\n'));
+    const QStringList expected = {
+        QStringLiteral("line 13, record 3, Name, \"line\" 1 (field 1, the 1st supplied): the minus sign of -1 is "
+                       "dropped: this amount cannot be negative"),
+        QStringLiteral("line 13, record 3, Name, \"line\" 1 (field 1, the 1st supplied): the minus sign of -2 is "
+                       "dropped: this amount cannot be negative"),
+        QStringLiteral("and 1 more warning, listed by \"Problems\" after the answer"),
+    };
+    QCOMPARE(lines, expected);
 }
 
 void ProblemsWindowTest::windowFitsTheScreenWhateverThePath_data()
