@@ -1,5 +1,6 @@
 #include "app/problems_window.h"
 
+#include "extract/problems/extract_messages.h"
 #include "platform/safe_file.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
@@ -70,12 +71,20 @@ QString FieldText(const Problem& problem)
     return text + QLatin1Char(')');
 }
 
-// What was found and what is expected; a problem without an explanation
-// shows its message on one line.
+// What was found and what is expected, behind the error box's headline
+// when the message has one; a problem without an explanation shows its
+// message on one line.
 QString ExplanationText(const Problem& problem)
 {
-    if (!problem.explanation.empty())
-        return ui::DisplayText(problem.explanation);
+    if (!problem.explanation.empty()) {
+        QString text = ui::DisplayText(problem.explanation);
+        const std::string_view headline = MessageHeadline(problem.message);
+        if (headline.empty())
+            return text;
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        return ui::DisplayText(headline) + QLatin1Char(' ') + text;
+    }
     return ui::DisplayText(problem.message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified();
 }
 

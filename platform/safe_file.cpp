@@ -267,13 +267,15 @@ bool LinkUnnamed(int fd, const std::string& name)
         return false;
     return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
-#elif !defined(_WIN32)
+#else
 int OpenUnnamed(const std::string&) { return -1; }
+#ifndef _WIN32
 bool LinkUnnamed(int, const std::string&)
 {
     errno = ENOSYS;
     return false;
 }
+#endif
 #endif
 
 // The names the signal handler removes: fixed places of fixed size, since a

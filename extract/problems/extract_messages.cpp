@@ -43,6 +43,12 @@ std::string Cat(std::initializer_list<std::string_view> parts)
 
 } // namespace
 
+std::string_view MessageHeadline(std::string_view message)
+{
+    const std::string_view first = message.substr(0, message.find(kCrLf));
+    return first.starts_with(kExtractIs) ? std::string_view() : first;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator)
 {
     std::string text;

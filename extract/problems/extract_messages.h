@@ -20,6 +20,11 @@ inline constexpr std::size_t kLongestQuote = 1000;
 // Joins lines with `separator` between each two; no separator at the end.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view separator);
 
+// The first line of a message when it says what failed ("KEY segment
+// checksum error."); empty for one that starts with the extract's name (a
+// rejected value's, whose lines say where it stands). Never fails.
+[[nodiscard]] std::string_view MessageHeadline(std::string_view message);
+
 // The text the error box shows for a message: one full stop is added when the
 // message is not empty and its last character's code is above 46 (".").
 std::string ErrorBoxText(std::string_view message);

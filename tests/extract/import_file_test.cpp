@@ -205,6 +205,26 @@ TEST(ErrorBox, AddsAFullStopBehindCharactersAboveIt)
     }
 }
 
+TEST(Messages, TheHeadlineIsTheFirstLineOfAMessageThatSaysWhatFailed)
+{
+    const struct {
+        const char* what;
+        std::string message;
+        std::string headline;
+    } cases[] = {
+        {"KEY count", ov::KeyChecksumMessage("/data/nec.txt"), "KEY segment checksum error."},
+        {"end marker", ov::EndDataNotFoundMessage("/data/nec.txt"), "{END DATA} not found."},
+        {"unknown form", ov::FormNotFoundMessage("1099-NECK", "/data/nec.txt"), "FORM 1099-NECK not found."},
+        {"rejected value", ov::BadValueMessage("/data/nec.txt", 2, 3, "Label", "to an invalid name ", "x"), ""},
+        {"one line", "Stream write error", "Stream write error"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ov::MessageHeadline(c.message), c.headline);
+    }
+}
+
 TEST(Messages, InstructionsNameTheFilesAndTheForm)
 {
     const auto lines = ov::InstructionsMessageLines("/data/nec.txt", "/data/2021DM_nec.txt", "1099-NEC");

@@ -194,7 +194,8 @@ void ProblemsWindowTest::rowsShowEachProblemDecoded()
 
     const QList<QStringList> expected = {
         {QStringLiteral("Error"), QStringLiteral("2"), QString(), QString(), QString(),
-         QStringLiteral("the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1")},
+         QStringLiteral("KEY segment checksum error. The KEY announces 28 flags and carries 27; expected 28 flags "
+                       "of 0 or 1")},
         {QStringLiteral("Error"), QStringLiteral("9"), QStringLiteral("2"),
          QStringLiteral("Nonemployee compensation (field 17, the 3rd supplied)"), QStringLiteral("9\u00E9"),
          QStringLiteral("\"9\u00E9\" is not an amount; expected an amount such as 1234.56")},
@@ -295,7 +296,8 @@ void ProblemsWindowTest::savedCsvHoldsTheListedRows()
     const QByteArray expected =
         "\xEF\xBB\xBF"
         "Kind,Fault,Line,Record,Field,Label,Value,Explanation\r\n"
-        "Error,KeyChecksum,2,,,,,the KEY announces 28 flags and carries 27; expected 28 flags of 0 or 1\r\n"
+        "Error,KeyChecksum,2,,,,,KEY segment checksum error. The KEY announces 28 flags and carries 27; expected 28 "
+        "flags of 0 or 1\r\n"
         "Error,BadValue,9,2,17,Nonemployee compensation,\"9\xC3\xA9,5\","
         "\"\"\"9\xC3\xA9,5\"\" is not an amount; expected an amount such as 1234.56\"\r\n"
         "Warning,MinusDropped,13,3,1,\"Name, \"\"line\"\" 1\",'-7\xC3\xA9,"
