@@ -246,7 +246,7 @@ void TfmProblems::CreateList()
     header->resizeSection(kKindColumn, 82);
     header->resizeSection(kLineColumn, 52);
     header->resizeSection(kRecordColumn, 56);
-    header->resizeSection(kFieldColumn, 190);
+    header->resizeSection(kFieldColumn, 250);
     header->resizeSection(kValueColumn, 110);
 }
 

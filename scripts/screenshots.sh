@@ -5,6 +5,7 @@
 # a run of a hand-made extract with problems of several kinds: the error box,
 # the main window with its Problems button, and the Problems window.
 # Usage: scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]   (defaults: build, BUILD_DIR/screenshots)
+# OV_SCREEN=800x600 sets the screen size (default 1024x768).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -14,7 +15,7 @@ program=$build/app/OV2021DM
 if [ -z "${OV_SCREENSHOTS_IN_XVFB:-}" ]; then
   [ -x "$program" ] || { echo "no $program: build the target OV2021DM first" >&2; exit 1; }
   export OV_SCREENSHOTS_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$build" "$out"
+  exec xvfb-run -a -s "-screen 0 ${OV_SCREEN:-1024x768}x24 -dpi 96" "$0" "$build" "$out"
 fi
 
 mkdir -p "$out"
