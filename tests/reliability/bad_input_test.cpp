@@ -241,6 +241,8 @@ TEST_F(BadExtracts, LinesOfAGigabyte)
 
 TEST_F(BadExtracts, TenMillionEmptyLines)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "ten million lines take minutes under AddressSanitizer; the plain build runs them";
     constexpr std::uint64_t kLines = 10000000;
     const std::string record = "PAYEE ONE\r\n7\r\n950.50\r\n";
     const std::string expected = NecImportLine("\"PAYEE ONE\"", "07", "950.50");
