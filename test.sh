@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and runs the whole test suite.
+# Installs what is missing, builds into build/ and runs the whole test suite,
+# then clang-tidy (.clang-tidy) over the programs' sources.
 # Then the same suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and every fuzz target for a fixed number of inputs with a
 # fixed seed (build-fuzz/, fuzz/run_fuzz.sh ci). Between the first two stages,
@@ -18,6 +19,8 @@ ov_build build -DOV_BUILD_GUI=ON -DOV_BUILD_TESTS=ON -DOV_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 stage "tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+stage "clang-tidy"
+scripts/clang_tidy.sh build
 
 [ "${OV_QUICK:-0}" = 1 ] && exit 0
 
