@@ -15,7 +15,7 @@ const ov::RegionalSettings kSettings{};
 constexpr int kYear = 2022;
 
 // Value lines one after another in one buffer, as a batch holds them, with
-// the 64 readable bytes behind that RecordBuilder::SetReadableSpan asks for,
+// the padding behind that RecordBuilder::SetReadableSpan asks for,
 // filled with characters that would quote a value read past its end.
 class ReadableSpan {
 public:
@@ -24,7 +24,7 @@ public:
         std::size_t size = 0;
         for (const std::string& line : lines)
             size += line.size() + 1;
-        bytes_ = std::make_unique<char[]>(size + 64);
+        bytes_ = std::make_unique<char[]>(size + ov::kReadPadding);
         char* p = bytes_.get();
         for (const std::string& line : lines) {
             lines_.emplace_back(p, line.size());
@@ -32,10 +32,10 @@ public:
             *p++ = '\n';
         }
         end_ = p;
-        std::fill_n(p, 64, '"');
+        std::fill_n(p, ov::kReadPadding, '"');
     }
     std::string_view Line(std::size_t i) const { return lines_[i]; }
-    void GiveTo(ov::RecordBuilder& builder) const { builder.SetReadableSpan(bytes_.get(), end_); }
+    void GiveTo(ov::RecordBuilder& builder) const { builder.SetReadableSpan(ov::PaddedSpan(bytes_.get(), end_)); }
 
 private:
     std::unique_ptr<char[]> bytes_;

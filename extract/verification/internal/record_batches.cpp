@@ -1,6 +1,7 @@
 #include "extract/verification/internal/record_batches.h"
 
 #include "checks/ascii.h"
+#include "extract/byte_masks/byte_masks.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/reading/line_rules.h"
 #include "extract/records/record_builder.h"
@@ -14,7 +15,8 @@ void RecordBatch::Reserve(std::size_t n)
 {
     if (n <= capacity)
         return;
-    GrowRawBytes(bytes, n + 64); // readable behind the lines, for RecordBuilder::SetReadableSpan
+    // The lines are read as a PaddedSpan: its padding lies behind them.
+    GrowRawBytes(bytes, n + kReadPadding);
     capacity = n;
 }
 
@@ -101,7 +103,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
         valueWarnings[j] = warnings && TypeCodeMayWarn(builder.TypeCode(j));
     std::uint64_t record = batch.firstRecord;
     std::uint64_t lineNumber = batch.firstLine;
-    builder.SetReadableSpan(batch.bytes.get(), batch.bytes.get() + batch.used);
+    builder.SetReadableSpan(PaddedSpan(batch.bytes.get(), batch.bytes.get() + batch.used));
     // A record at a time: the batch holds whole records, except perhaps the
     // last of the block, which ends where the bytes end.
     while (!lines.AtEnd()) {
