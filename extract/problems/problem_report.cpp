@@ -82,6 +82,12 @@ std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std:
 Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, std::string message,
                           const RegionalSettings& settings)
 {
+    return ValueErrorProblem(fault, fault.value, normalized, std::move(message), settings);
+}
+
+Problem ValueErrorProblem(const ValueFault& fault, std::string_view supplied, std::string_view normalized,
+                          std::string message, const RegionalSettings& settings)
+{
     Problem p;
     p.kind = ProblemKind::Error;
     p.fault = ExtractFaultName(ExtractFault::BadValue);
@@ -91,9 +97,9 @@ Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, 
     p.field = fault.field;
     p.label = fault.label;
     p.typeCode = fault.typeCode;
-    p.value = DisplayedValue(fault.value);
+    p.value = DisplayedValue(supplied);
     p.message = std::move(message);
-    p.explanation = ValueErrorExplanation(fault.typeCode, TrimControls(fault.value), normalized, settings);
+    p.explanation = ValueErrorExplanation(fault.typeCode, TrimControls(supplied), normalized, settings);
     return p;
 }
 

@@ -88,6 +88,10 @@ std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std:
 // `message` is its error's message. Never fails.
 Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, std::string message,
                           const RegionalSettings& settings);
+// The same with the extract's line given as `supplied` instead of in
+// fault.value, which is not read: a huge line is then not copied.
+Problem ValueErrorProblem(const ValueFault& fault, std::string_view supplied, std::string_view normalized,
+                          std::string message, const RegionalSettings& settings);
 
 // A problem for a warning on a value of a record. `where` gives the line,
 // record, field and value; its kind, message and explanation are set here.

@@ -74,10 +74,10 @@ void AddRejectedValue(RecordBatch& batch, const RecordBuilder& builder, const Ba
     std::string message =
         BadValueMessage(context.extractFile, fault.record, fault.field, fault.label, builder.Fragment(j), line);
     if (context.problemsOnly) {
-        // The whole line, so the explanation quotes what the rule read.
-        fault.value.assign(line);
+        // The whole line, so the explanation quotes what the rule read; given
+        // as it lies in the batch, as a copy of a huge line would double it.
         batch.problems.push_back(
-            ValueErrorProblem(fault, builder.StoredValue(j), std::move(message), context.regional));
+            ValueErrorProblem(fault, line, builder.StoredValue(j), std::move(message), context.regional));
     } else {
         batch.faults.emplace_back(ExtractFault::BadValue, message, std::move(fault));
     }
