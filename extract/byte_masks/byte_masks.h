@@ -138,6 +138,10 @@ inline constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
 
 // The plain version: blocks are bytes in memory, masks are built a byte at a
 // time (compilers vectorise the loops where they can).
+//
+// Every version has the same members. A Lanes16 holds the result of a test
+// per byte; Or joins two, Bits16 turns one into a bit per byte. Tests joined
+// as lanes cost one Bits16, the same tests as bits one each.
 struct PlainMasks {
     struct Block16 {
         unsigned char b[kBlock16];
@@ -145,6 +149,7 @@ struct PlainMasks {
     struct Block64 {
         Block16 part[4];
     };
+    using Lanes16 = std::uint32_t;
 
     static Block16 Load16(const char* p)
     {
@@ -153,29 +158,39 @@ struct PlainMasks {
         return x;
     }
     static void Store16(char* p, const Block16& x) { std::memcpy(p, x.b, kBlock16); }
-    // Bit i set where byte i equals c.
-    static std::uint32_t Equal16(const Block16& x, char c)
+
+    // Lanes of the bytes equal to c.
+    static Lanes16 EqualLanes16(const Block16& x, char c)
     {
-        std::uint32_t m = 0;
+        Lanes16 m = 0;
         for (unsigned i = 0; i < kBlock16; ++i)
-            m |= std::uint32_t(x.b[i] == static_cast<unsigned char>(c)) << i;
+            m |= Lanes16(x.b[i] == static_cast<unsigned char>(c)) << i;
         return m;
     }
-    // Bit i set where byte i, unsigned, is at most c.
-    static std::uint32_t AtMost16(const Block16& x, unsigned char c)
+    // Lanes of the bytes, unsigned, at most c.
+    static Lanes16 AtMostLanes16(const Block16& x, unsigned char c)
     {
-        std::uint32_t m = 0;
+        Lanes16 m = 0;
         for (unsigned i = 0; i < kBlock16; ++i)
-            m |= std::uint32_t(x.b[i] <= c) << i;
+            m |= Lanes16(x.b[i] <= c) << i;
         return m;
     }
-    // Bit i set where byte i, unsigned, lies in [low, high].
+    // Lanes of the bytes, unsigned, in [low, high].
+    static Lanes16 InRangeLanes16(const Block16& x, unsigned char low, unsigned char high)
+    {
+        Lanes16 m = 0;
+        for (unsigned i = 0; i < kBlock16; ++i)
+            m |= Lanes16(x.b[i] >= low && x.b[i] <= high) << i;
+        return m;
+    }
+    static Lanes16 Or(Lanes16 a, Lanes16 b) { return a | b; }
+    static std::uint32_t Bits16(Lanes16 m) { return m; }
+
+    static std::uint32_t Equal16(const Block16& x, char c) { return Bits16(EqualLanes16(x, c)); }
+    static std::uint32_t AtMost16(const Block16& x, unsigned char c) { return Bits16(AtMostLanes16(x, c)); }
     static std::uint32_t InRange16(const Block16& x, unsigned char low, unsigned char high)
     {
-        std::uint32_t m = 0;
-        for (unsigned i = 0; i < kBlock16; ++i)
-            m |= std::uint32_t(x.b[i] >= low && x.b[i] <= high) << i;
-        return m;
+        return Bits16(InRangeLanes16(x, low, high));
     }
 
     static Block64 Load64(const char* p)
@@ -198,20 +213,30 @@ struct Sse2Masks {
     struct Block64 {
         __m128i part[4];
     };
+    using Lanes16 = __m128i;
 
     static Block16 Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void Store16(char* p, Block16 x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
-    static std::uint32_t Bits(__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); }
-    static std::uint32_t Equal16(Block16 x, char c) { return Bits(_mm_cmpeq_epi8(x, _mm_set1_epi8(c))); }
-    static std::uint32_t AtMost16(Block16 x, unsigned char c)
+
+    static Lanes16 EqualLanes16(Block16 x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); }
+    static Lanes16 AtMostLanes16(Block16 x, unsigned char c)
     {
         // Unsigned x <= c where min(x, c) == x.
-        return Bits(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(c))), x));
+        return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(c))), x);
     }
+    static Lanes16 InRangeLanes16(Block16 x, unsigned char low, unsigned char high)
+    {
+        return AtMostLanes16(_mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(low))),
+                             static_cast<unsigned char>(high - low));
+    }
+    static Lanes16 Or(Lanes16 a, Lanes16 b) { return _mm_or_si128(a, b); }
+    static std::uint32_t Bits16(Lanes16 m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); }
+
+    static std::uint32_t Equal16(Block16 x, char c) { return Bits16(EqualLanes16(x, c)); }
+    static std::uint32_t AtMost16(Block16 x, unsigned char c) { return Bits16(AtMostLanes16(x, c)); }
     static std::uint32_t InRange16(Block16 x, unsigned char low, unsigned char high)
     {
-        return AtMost16(_mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(low))),
-                        static_cast<unsigned char>(high - low));
+        return Bits16(InRangeLanes16(x, low, high));
     }
 
     static Block64 Load64(const char* p)
@@ -223,7 +248,7 @@ struct Sse2Masks {
         const __m128i v = _mm_set1_epi8(c);
         std::uint64_t m = 0;
         for (unsigned i = 0; i < 4; ++i)
-            m |= std::uint64_t(Bits(_mm_cmpeq_epi8(x.part[i], v))) << (16 * i);
+            m |= std::uint64_t(Bits16(_mm_cmpeq_epi8(x.part[i], v))) << (16 * i);
         return m;
     }
 };

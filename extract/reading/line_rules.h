@@ -19,7 +19,8 @@ namespace ov {
     using M = NativeMasks;
     for (; end - p >= 16; p += 16) {
         const M::Block16 v = M::Load16(p);
-        if (const std::uint32_t mask = M::Equal16(v, '\n') | M::Equal16(v, '\r') | M::Equal16(v, '\0'))
+        const M::Lanes16 ends = M::Or(M::EqualLanes16(v, '\n'), M::Or(M::EqualLanes16(v, '\r'), M::EqualLanes16(v, '\0')));
+        if (const std::uint32_t mask = M::Bits16(ends))
             return p + TrailingZeros(mask);
     }
     for (; p != end; ++p) {
@@ -63,9 +64,9 @@ public:
     }
 
     // True once every line has been given.
-    bool AtEnd() const { return p_ == end_; }
+    [[nodiscard]] bool AtEnd() const { return p_ == end_; }
     // The start of the next line (end once every line has been given).
-    const char* Position() const { return p_; }
+    [[nodiscard]] const char* Position() const { return p_; }
 
 private:
     // Masks the block at next_: its NULs, CRs and LFs.
@@ -147,10 +148,7 @@ inline std::size_t CountLineEnds(const char* p, const char* end)
         afterCr = (crs >> 63) != 0;
     }
     for (; p != end; ++p) {
-        if (*p == '\r')
-            ++count;
-        else if (*p == '\n' && !afterCr)
-            ++count;
+        count += *p == '\r' || (*p == '\n' && !afterCr) ? 1 : 0;
         afterCr = *p == '\r';
     }
     return count;

@@ -2,6 +2,7 @@
 
 #include "checks/ascii.h"
 #include "extract/records/internal/comma_text.h"
+#include "extract/records/internal/padded_words.h"
 #include "extract/reading/extract_format.h"
 #include "extract/records/import_file.h"
 
@@ -11,20 +12,13 @@ namespace ov {
 
 namespace {
 
+using namespace padded_words;
+
 bool IsNineDigitsOrEmpty(const std::string& value)
 {
     return value.empty() || (value.size() == 9 && IsAllDigits(value));
 }
 
-// The words the rules write, one after another, with the comma text's padding
-// behind the last.
-alignas(16) constexpr char kWordBytes[16 + kCommaValuePadding] = "XN/AEINSSN0";
-constexpr std::string_view kWordX(kWordBytes, 1);
-constexpr std::string_view kWordNA(kWordBytes + 1, 3);
-constexpr std::string_view kWordEIN(kWordBytes + 4, 3);
-constexpr std::string_view kWordSSN(kWordBytes + 7, 3);
-constexpr std::string_view kWordZero(kWordBytes + 10, 1);
-constexpr std::string_view kWordEmpty(kWordBytes + 11, 0);
 
 // The padded word for a TIN type NormalizeTin sets ("N/A", "EIN", "SSN").
 std::string_view TinTypeWord(std::string_view type)
@@ -113,7 +107,7 @@ bool StoreFastValue(FastReading reading, std::string_view trimmed, char* slot, s
 RecordBuilder::RecordBuilder(const std::vector<std::string>& fields, std::string_view keyFlags,
                              const RegionalSettings& regional, int currentYear, Reading reading)
     : regional_(regional), currentYear_(currentYear), policy_(reading, regional.decimalSeparator),
-      amounts_(regional, kWordZero), values_(fields.size()), rewritten_(fields.size()),
+      amounts_(regional), values_(fields.size()), rewritten_(fields.size()),
       slots_(new char[fields.size() * kSlotSize + 1]()), quiet_(fields.size(), 0)
 {
     static_assert(kSlotSize - kSlotText >= kCommaValuePadding);
@@ -180,7 +174,7 @@ bool RecordBuilder::StoreCommonAmount(const Field& field, std::string_view trimm
     const bool unsignedAmount = field.info->rule == TypeRule::NonNegativeCurrency;
     AmountReading amount;
     const bool read = amounts_.Read(trimmed, unsignedAmount, policy_, Slot(field.position), kSlotText, amount);
-    quiet_[field.position] = amount.quiet;
+    quiet_[field.position] = amount.quiet ? 1 : 0;
     if (!read)
         return false;
     values_[field.position] = amount.stored;

@@ -7,6 +7,7 @@
 #include "checks/ascii.h"
 #include "checks/value_checks.h"
 #include "extract/byte_masks/byte_masks.h"
+#include "extract/records/internal/padded_words.h"
 #include "extract/records/internal/reading_policy.h"
 
 #include <cstddef>
@@ -24,9 +25,8 @@ struct AmountReading {
 
 class CommonAmountReader {
 public:
-    // `zero` is the padded word "0" that stands for an amount with nothing
-    // left; it must outlive the reader. Never fails.
-    CommonAmountReader(const RegionalSettings& regional, std::string_view zero) : regional_(regional), zero_(zero)
+    // Never fails.
+    explicit CommonAmountReader(const RegionalSettings& regional) : regional_(regional)
     {
         const char separator = regional.decimalSeparator;
         for (std::size_t c = 0; c < 256; ++c) {
@@ -53,7 +53,7 @@ public:
         if (policy.CommonAmountsRead() && policy.Padded() && trimmed.size() <= kBlock16)
             return ReadBlock(trimmed, unsignedAmount, slot, out);
         if (policy.CommonAmountsRead() && trimmed.empty()) {
-            out.stored = zero_; // what the currency rule makes of nothing
+            out.stored = padded_words::kWordZero; // what the currency rule makes of nothing
             out.accepted = true;
             return true;
         }
@@ -96,7 +96,8 @@ private:
         a.digits = M::InRange16(x, '0', '9') & a.bytes;
         a.separators = M::Equal16(x, regional_.decimalSeparator) & a.bytes;
         // Removal wins: a separator that is one of the removed characters goes too.
-        const unsigned sign = M::Equal16(x, '$') | M::Equal16(x, '+') | commas;
+        const unsigned sign =
+            M::Bits16(M::Or(M::EqualLanes16(x, '$'), M::Or(M::EqualLanes16(x, '+'), M::EqualLanes16(x, ','))));
         a.removed = (sign | (unsignedAmount ? minus : 0u)) & a.bytes;
         a.kept = (a.digits | a.separators | minus) & a.bytes & ~a.removed;
         a.minus = minus & a.bytes;
@@ -150,7 +151,7 @@ private:
             return false;
         const std::size_t n = CopyUnremovedOf16(trimmed.data(), trimmed.size(), a.removed, slot);
         // Nothing left is made "0".
-        out.stored = n == 0 ? zero_ : std::string_view(slot, n);
+        out.stored = n == 0 ? padded_words::kWordZero : std::string_view(slot, n);
         const int decimals = PlainAmountDecimals(a);
         out.accepted = n == 0 || decimals >= 0 || ReadCurrency(out.stored, regional_).has_value();
         // Digits with at most two decimals hold no exponent and no extra
@@ -177,7 +178,7 @@ private:
         if (unusual)
             return false;
         if (n == 0) {
-            out.stored = zero_;
+            out.stored = padded_words::kWordZero;
             out.accepted = true;
             return true;
         }
@@ -187,7 +188,6 @@ private:
     }
 
     RegionalSettings regional_;
-    std::string_view zero_;
     // Per character code, for a signed and for an unsigned amount (which also removes "-").
     AmountChar signedChars_[256] = {};
     AmountChar unsignedChars_[256] = {};

@@ -98,9 +98,9 @@ inline bool CopyTestingQuotes(char* out, std::string_view v)
 
 // The bits of the 16 bytes of x that make a value go between double quotes.
 template <class M>
-std::uint32_t QuoteTriggerBits(const typename M::Block16& x)
+inline std::uint32_t QuoteTriggerBits(const typename M::Block16& x)
 {
-    return M::AtMost16(x, 32) | M::Equal16(x, '"') | M::Equal16(x, ',');
+    return M::Bits16(M::Or(M::AtMostLanes16(x, 32), M::Or(M::EqualLanes16(x, '"'), M::EqualLanes16(x, ','))));
 }
 
 // Bits of the first k of 16 bytes (k at most 16).
@@ -111,7 +111,7 @@ inline std::uint32_t FirstBits(std::size_t k)
 
 // WritePaddedCommaValue by the masks M (NativeMasks, PlainMasks...).
 template <class M>
-char* WritePaddedCommaValueBy(char* out, std::string_view v)
+inline char* WritePaddedCommaValueBy(char* out, std::string_view v)
 {
     const char* p = v.data();
     const std::size_t n = v.size();
