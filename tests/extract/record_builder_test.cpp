@@ -109,6 +109,13 @@ const RuleCase kRuleCases[] = {
     {"cNonemployee compensation", "abc", false, "", "to an invalid currency value "},
     {"CUnrealized P/L", "-$1,234.50", true, "-1234.50", ""},
     {"CUnrealized P/L", "(100.00)", false, "", "to an invalid currency value "},
+    // Amounts longer than the builder's slots: left as they are, or rewritten.
+    {"cNonemployee compensation", std::string(30, '0') + "12.50", true, std::string(30, '0') + "12.50", ""},
+    {"CUnrealized P/L", "-" + std::string(40, '0') + "7", true, "-" + std::string(40, '0') + "7", ""},
+    {"cNonemployee compensation", std::string(40, '9'), false, "", "to an invalid currency value "},
+    {"cNonemployee compensation", "$" + std::string(30, '0') + "1,234.50", true, std::string(30, '0') + "1234.50", ""},
+    {"cNonemployee compensation", "-" + std::string(35, '0') + "5", true, std::string(35, '0') + "5", ""},
+    {"cNonemployee compensation", std::string(30, '1') + " 5", false, "", "to an invalid currency value "},
     {"wAverage employee count", "1,000", true, "1000", ""},
     {"wAverage employee count", "12.5", false, "", "to an invalid whole number value "},
     {"#Shares", "$1,234.5", true, "1234.5", ""},
