@@ -19,7 +19,6 @@ bool IsNineDigitsOrEmpty(const std::string& value)
     return value.empty() || (value.size() == 9 && IsAllDigits(value));
 }
 
-
 // The padded word for a TIN type NormalizeTin sets ("N/A", "EIN", "SSN").
 std::string_view TinTypeWord(std::string_view type)
 {

@@ -1,5 +1,5 @@
-// The words the record rules write, as padded texts: each lies in memory
-// with the comma text's padding readable behind it.
+// The words the record rules write ("X", "N/A", "EIN", "SSN", "0" and the
+// empty word), used by the record builder and its amount reading.
 #pragma once
 
 #include "extract/records/internal/comma_text.h"
