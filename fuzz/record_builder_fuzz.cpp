@@ -7,8 +7,8 @@
 // record at a time.
 //
 // Each record is built three ways: Fast with the lines in a readable span
-// padded by exactly 64 bytes (so reading further is a fault AddressSanitizer
-// reports), Fast without a span, and Plain. Every value must be accepted or
+// padded by exactly ov::kReadPadding bytes (so reading further is a fault
+// AddressSanitizer reports), Fast without a span, and Plain. Every value must be accepted or
 // rejected alike and stored as the same text, and each record's import line
 // must be the same bytes.
 #include "extract/records/byte_buffer.h"
@@ -73,16 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view text = ov::fuzz::AsText(data + 2 + fieldCount, size - 2 - fieldCount);
 
-    // The same lines in a span with exactly 64 readable bytes behind it.
-    const std::unique_ptr<char, FreeBytes> span(static_cast<char*>(std::malloc(text.size() + 64)));
+    // The same lines in a span with exactly its padding readable behind it.
+    const std::unique_ptr<char, FreeBytes> span(static_cast<char*>(std::malloc(text.size() + ov::kReadPadding)));
     if (!text.empty())
         std::memcpy(span.get(), text.data(), text.size());
-    std::memset(span.get() + text.size(), '"', 64);
+    std::memset(span.get() + text.size(), '"', ov::kReadPadding);
     const std::string_view spanText(span.get(), text.size());
 
     constexpr int kYear = 2022;
     ov::RecordBuilder padded(fields, flags, settings, kYear);
-    padded.SetReadableSpan(spanText.data(), spanText.data() + spanText.size());
+    padded.SetReadableSpan(ov::PaddedSpan(spanText.data(), spanText.data() + spanText.size()));
     ov::RecordBuilder unpadded(fields, flags, settings, kYear);
     ov::RecordBuilder plain(fields, flags, settings, kYear, ov::Reading::Plain);
     const std::size_t k = plain.SuppliedCount();

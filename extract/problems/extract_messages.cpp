@@ -174,10 +174,11 @@ std::string BadValueMessage(std::string_view extractFile, std::uint64_t record, 
     return BadValueText(extractFile, record, field, label, fragment, valueLine).first;
 }
 
-ExtractError BadValueError(std::string_view extractFile, ValueFault fault, std::string_view fragment)
+ExtractError BadValueError(std::string_view extractFile, ValueFault fault, std::string_view valueLine,
+                           std::string_view fragment)
 {
-    auto [text, quoted] = BadValueText(extractFile, fault.record, fault.field, fault.label, fragment, fault.value);
-    fault.value = CutForDisplay(fault.value, kLongestQuote);
+    auto [text, quoted] = BadValueText(extractFile, fault.record, fault.field, fault.label, fragment, valueLine);
+    fault.value = text.substr(quoted.offset, quoted.length);
     return ExtractError(ExtractFault::BadValue, text, std::move(fault), quoted);
 }
 

@@ -59,10 +59,11 @@ std::string FieldAllocationMessage(std::uint64_t fieldsPerRecord, std::uint64_t 
 std::string BadValueMessage(std::string_view extractFile, std::uint64_t record, int field,
                             std::string_view label, std::string_view fragment,
                             std::string_view valueLine);
-// The error for a rejected value: BadValueMessage of `fault` (its value is
-// the line as it stands), with the stretch that quotes the value. Never fails
-// but for memory.
-ExtractError BadValueError(std::string_view extractFile, ValueFault fault, std::string_view fragment);
+// The error for a rejected value: BadValueMessage of `fault` and the
+// extract's line `valueLine` as it stands, with the stretch that quotes the
+// value; fault.value becomes the quoted part. Never fails but for memory.
+ExtractError BadValueError(std::string_view extractFile, ValueFault fault, std::string_view valueLine,
+                           std::string_view fragment);
 
 // --- Runs ---------------------------------------------------------------------
 // The 7 lines shown when the named extract does not exist.

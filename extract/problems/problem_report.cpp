@@ -79,8 +79,8 @@ std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std:
     return text;
 }
 
-Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, std::string message,
-                          const RegionalSettings& settings)
+Problem ValueErrorProblem(const ValueFault& fault, std::string_view supplied, std::string_view normalized,
+                          std::string message, const RegionalSettings& settings)
 {
     Problem p;
     p.kind = ProblemKind::Error;
@@ -91,9 +91,9 @@ Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, 
     p.field = fault.field;
     p.label = fault.label;
     p.typeCode = fault.typeCode;
-    p.value = CutForDisplay(fault.value, kDisplayedValueBytes);
+    p.value = CutForDisplay(supplied, kDisplayedValueBytes);
     p.message = std::move(message);
-    p.explanation = ValueErrorExplanation(fault.typeCode, TrimControls(fault.value), normalized, settings);
+    p.explanation = ValueErrorExplanation(fault.typeCode, TrimControls(supplied), normalized, settings);
     return p;
 }
 

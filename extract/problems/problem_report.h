@@ -104,10 +104,12 @@ inline constexpr std::size_t kDisplayedValueBytes = 100;
 std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std::string_view normalized,
                                   const RegionalSettings& settings);
 
-// A problem for a rejected value, from the fault the verification reports;
-// `message` is its error's message. Never fails.
-Problem ValueErrorProblem(const ValueFault& fault, std::string_view normalized, std::string message,
-                          const RegionalSettings& settings);
+// A problem for a rejected value at the place `fault` gives (its value is
+// not read): `supplied` is the extract's line as it stands, passed as it lies
+// so that a huge line is not copied, `normalized` what the type's normaliser
+// made of it, `message` its error's message. Never fails.
+[[nodiscard]] Problem ValueErrorProblem(const ValueFault& fault, std::string_view supplied, std::string_view normalized,
+                          std::string message, const RegionalSettings& settings);
 
 // A problem for a warning on a value of a record. `where` gives the line,
 // record, field and value; its kind, message and explanation are set here.

@@ -140,33 +140,53 @@ bool LineReader::NextHead(LineHead& head)
     return true;
 }
 
+void LineReader::SkipLfOfCrLf()
+{
+    if (!skipLf_)
+        return;
+    if (pos_ == end_ && !eof_)
+        Fill();
+    if (pos_ != end_ && data_[pos_] == '\n')
+        ++pos_;
+    skipLf_ = false;
+}
+
+void LineReader::FinishLine(LineInProgress& piece, std::size_t lineLength, std::string_view& line,
+                            std::uint64_t& length)
+{
+    ++lineNumber_;
+    if (const std::size_t end = VisibleEnd(data_.get() + pos_, lineLength))
+        piece.visibleEnd = piece.dropped + end;
+    if (piece.dropped == 0) {
+        line = std::string_view(data_.get() + pos_, lineLength);
+    } else {
+        const std::size_t more = std::min(kPrefixLength - piece.prefixLength, lineLength);
+        std::memcpy(prefix_ + piece.prefixLength, data_.get() + pos_, more);
+        line = std::string_view(prefix_, piece.prefixLength + more);
+    }
+    length = piece.dropped + lineLength;
+}
+
+void LineReader::DropLineStart(LineInProgress& piece)
+{
+    const char* begin = data_.get() + pos_;
+    const std::size_t more = std::min(kPrefixLength - piece.prefixLength, scanned_);
+    std::memcpy(prefix_ + piece.prefixLength, begin, more);
+    piece.prefixLength += more;
+    if (const std::size_t end = VisibleEnd(begin, scanned_))
+        piece.visibleEnd = piece.dropped + end;
+    piece.dropped += scanned_;
+    pos_ = end_;
+    scanned_ = 0;
+}
+
 bool LineReader::NextLine(std::string_view& line, std::uint64_t& length, std::uint64_t& visibleEnd, bool whole)
 {
     if (ended_)
         return false;
-    if (skipLf_) {
-        if (pos_ == end_ && !eof_)
-            Fill();
-        if (pos_ != end_ && data_[pos_] == '\n')
-            ++pos_;
-        skipLf_ = false;
-    }
-    std::uint64_t dropped = 0; // bytes of this line let go in prefix mode
-    std::size_t prefixLength = 0;
+    SkipLfOfCrLf();
     visibleEnd = 0;
-    const auto finish = [&](std::size_t lineLength) {
-        ++lineNumber_;
-        if (const std::size_t end = VisibleEnd(data_.get() + pos_, lineLength))
-            visibleEnd = dropped + end;
-        if (dropped == 0) {
-            line = std::string_view(data_.get() + pos_, lineLength);
-        } else {
-            const std::size_t more = std::min(kPrefixLength - prefixLength, lineLength);
-            std::memcpy(prefix_ + prefixLength, data_.get() + pos_, more);
-            line = std::string_view(prefix_, prefixLength + more);
-        }
-        length = dropped + lineLength;
-    };
+    LineInProgress piece; // what was let go of a line that outgrows the buffer
     for (;;) {
         const char* begin = data_.get() + pos_;
         const char* stop = data_.get() + end_;
@@ -176,55 +196,45 @@ bool LineReader::NextLine(std::string_view& line, std::uint64_t& length, std::ui
             scanned_ = 0;
             if (*p == '\0') {
                 ended_ = true;
-                if (lineLength == 0 && dropped == 0)
+                if (lineLength == 0 && piece.dropped == 0)
                     return false;
-                finish(lineLength);
+            }
+            FinishLine(piece, lineLength, line, length);
+            visibleEnd = piece.visibleEnd;
+            if (*p == '\0')
                 return true;
-            }
-            finish(lineLength);
-            if (LineEndUndecided(p, stop)) {
-                // The LF of a CR LF may come with the next read.
-                skipLf_ = true;
-                pos_ += lineLength + 1;
-            } else {
-                pos_ += lineLength + LineEndLength(p, stop);
-            }
+            // The LF of a CR LF may come with the next read.
+            skipLf_ = LineEndUndecided(p, stop);
+            pos_ += lineLength + (skipLf_ ? 1 : LineEndLength(p, stop));
             return true;
         }
         scanned_ = end_ - pos_;
-        if (eof_) {
-            ended_ = true;
-            if (scanned_ == 0 && dropped == 0)
-                return false;
-            finish(scanned_);
-            pos_ = end_;
-            scanned_ = 0;
-            return true;
-        }
-        if (!whole && scanned_ >= chunk_) {
-            // Keep only the first bytes of a line that outgrows the buffer.
-            const std::size_t more = std::min(kPrefixLength - prefixLength, scanned_);
-            std::memcpy(prefix_ + prefixLength, begin, more);
-            prefixLength += more;
-            if (const std::size_t end = VisibleEnd(begin, scanned_))
-                visibleEnd = dropped + end;
-            dropped += scanned_;
-            pos_ = end_;
-            scanned_ = 0;
-        }
+        if (eof_)
+            return FinishAtSourceEnd(piece, line, length, visibleEnd);
+        if (!whole && scanned_ >= chunk_)
+            DropLineStart(piece); // keep only the first bytes of a line that outgrows the buffer
         Fill();
     }
 }
 
+bool LineReader::FinishAtSourceEnd(LineInProgress& piece, std::string_view& line, std::uint64_t& length,
+                                   std::uint64_t& visibleEnd)
+{
+    ended_ = true;
+    if (scanned_ == 0 && piece.dropped == 0)
+        return false;
+    FinishLine(piece, scanned_, line, length);
+    visibleEnd = piece.visibleEnd;
+    pos_ = end_;
+    scanned_ = 0;
+    return true;
+}
+
 LineReader::Remainder LineReader::TakeRemainder()
 {
-    if (skipLf_ && !ended_) {
-        if (pos_ == end_ && !eof_)
-            Fill();
-        if (pos_ != end_ && data_[pos_] == '\n')
-            ++pos_;
-    }
-    skipLf_ = false;
+    if (ended_)
+        skipLf_ = false;
+    SkipLfOfCrLf();
     Remainder rest;
     rest.textEnded = ended_;
     rest.sourceDone = eof_;

@@ -60,7 +60,7 @@ public:
     void CheckUnchanged() const override;
 
 private:
-    FileStamp TakeStamp() const;
+    [[nodiscard]] FileStamp TakeStamp() const;
 
     std::FILE* file_ = nullptr;
     FileStamp opened_;
@@ -103,7 +103,7 @@ public:
     };
     [[nodiscard]] bool NextHead(LineHead& head);
     // The number (from 1) of the line returned last; 0 before the first.
-    std::uint64_t LineNumber() const { return lineNumber_; }
+    [[nodiscard]] std::uint64_t LineNumber() const { return lineNumber_; }
     // Starts again at line 1. Throws ReadFailure.
     void Rewind();
 
@@ -118,7 +118,23 @@ public:
     [[nodiscard]] Remainder TakeRemainder();
 
 private:
+    // What is known of a line being read beyond the bytes in the buffer.
+    struct LineInProgress {
+        std::uint64_t dropped = 0;    // bytes of the line let go (prefix mode only)
+        std::size_t prefixLength = 0; // of those, bytes kept in prefix_
+        std::uint64_t visibleEnd = 0; // just past its last character above code 32; 0 when none
+    };
+
     bool NextLine(std::string_view& line, std::uint64_t& length, std::uint64_t& visibleEnd, bool whole);
+    // Steps over the LF of a CR LF whose CR ended the last line.
+    void SkipLfOfCrLf();
+    // Gives the line of `lineLength` bytes at pos_ (behind what `piece` let go).
+    void FinishLine(LineInProgress& piece, std::size_t lineLength, std::string_view& line, std::uint64_t& length);
+    // Lets go of the bytes scanned so far, keeping the first kPrefixLength.
+    void DropLineStart(LineInProgress& piece);
+    // The source has ended inside a line: gives it, unless nothing is left.
+    bool FinishAtSourceEnd(LineInProgress& piece, std::string_view& line, std::uint64_t& length,
+                           std::uint64_t& visibleEnd);
     void Fill();
 
     ByteSource& source_;

@@ -4,31 +4,25 @@
 // a line, but a line end at the very end adds no empty line.
 #pragma once
 
+#include "extract/byte_masks/byte_masks.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace ov {
 
 // The first NUL, LF or CR in [p, end), or end.
-inline const char* FindLineEnd(const char* p, const char* end)
+[[nodiscard]] inline const char* FindLineEnd(const char* p, const char* end)
 {
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
+    using M = NativeMasks;
     for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, nul));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        const M::Block16 v = M::Load16(p);
+        const M::Lanes16 ends = M::Or(M::EqualLanes16(v, '\n'), M::Or(M::EqualLanes16(v, '\r'), M::EqualLanes16(v, '\0')));
+        if (const std::uint32_t mask = M::Bits16(ends))
+            return p + TrailingZeros(mask);
     }
-#endif
     for (; p != end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c <= '\r' && (c == '\n' || c == '\r' || c == '\0'))
@@ -61,7 +55,7 @@ public:
             }
             Load();
         }
-        const unsigned at = LowestBit(ends_);
+        const unsigned at = TrailingZeros(ends_);
         ends_ &= ends_ - 1;
         const char* const lineEnd = block_ + at;
         line = std::string_view(p_, static_cast<std::size_t>(lineEnd - p_));
@@ -70,55 +64,30 @@ public:
     }
 
     // True once every line has been given.
-    bool AtEnd() const { return p_ == end_; }
+    [[nodiscard]] bool AtEnd() const { return p_ == end_; }
     // The start of the next line (end once every line has been given).
-    const char* Position() const { return p_; }
+    [[nodiscard]] const char* Position() const { return p_; }
 
 private:
-    static unsigned LowestBit(std::uint64_t x)
-    {
-#if defined(__GNUC__) || defined(__clang__)
-        return static_cast<unsigned>(__builtin_ctzll(x));
-#else
-        unsigned n = 0;
-        while ((x & 1) == 0) {
-            x >>= 1;
-            ++n;
-        }
-        return n;
-#endif
-    }
-
     // Masks the block at next_: its NULs, CRs and LFs.
     void Load()
     {
         block_ = next_;
         const std::size_t n = end_ - block_ < 64 ? static_cast<std::size_t>(end_ - block_) : 64;
         next_ = block_ + n;
-        std::uint64_t crs = 0, lfs = 0, nuls = 0;
-#ifdef __SSE2__
+        std::uint64_t crs = 0;
+        std::uint64_t lfs = 0;
+        std::uint64_t nuls = 0;
         if (n == 64) {
-            const __m128i cr = _mm_set1_epi8('\r');
-            const __m128i lf = _mm_set1_epi8('\n');
-            const __m128i nul = _mm_setzero_si128();
-            for (int i = 0; i < 4; ++i) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * i));
-                const auto mask = [&v](__m128i c) {
-                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
-                };
-                crs |= mask(cr) << (16 * i);
-                lfs |= mask(lf) << (16 * i);
-                nuls |= mask(nul) << (16 * i);
-            }
-        } else
-#endif
-        {
-            for (std::size_t i = 0; i < n; ++i) {
-                const char c = block_[i];
-                crs |= std::uint64_t(c == '\r') << i;
-                lfs |= std::uint64_t(c == '\n') << i;
-                nuls |= std::uint64_t(c == '\0') << i;
-            }
+            using M = NativeMasks;
+            const M::Block64 v = M::Load64(block_);
+            crs = M::Equal64(v, '\r');
+            lfs = M::Equal64(v, '\n');
+            nuls = M::Equal64(v, '\0');
+        } else {
+            crs = EqualBytes(block_, n, '\r');
+            lfs = EqualBytes(block_, n, '\n');
+            nuls = EqualBytes(block_, n, '\0');
         }
         // An LF right behind a CR, in this block or at the end of the one
         // before, belongs to the CR's line end.
@@ -141,6 +110,12 @@ private:
     bool crBefore_ = false;  // the block before ended with a CR
 };
 
+// True for the bytes that make line ends (a NUL ends the text instead).
+[[nodiscard]] constexpr bool IsLineEndByte(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 // True when the CR or LF at `p` is a CR whose line end may go on with an LF
 // that is not yet in [p, end).
 inline bool LineEndUndecided(const char* p, const char* end)
@@ -155,30 +130,6 @@ inline std::size_t LineEndLength(const char* p, const char* end)
     return *p == '\r' && p + 1 != end && p[1] == '\n' ? 2 : 1;
 }
 
-// The number of bits set in a 64-bit mask (without relying on a processor
-// instruction the build does not assume).
-inline unsigned CountBits64(std::uint64_t x)
-{
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
-}
-
-#ifdef __SSE2__
-// One bit per byte of the 64 bytes at `p`: set where the byte equals `c`.
-inline std::uint64_t ByteMask64(const char* p, __m128i c)
-{
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))))
-                << (16 * i);
-    }
-    return mask;
-}
-#endif
-
 // The number of line ends in [p, end), a stretch without NUL that does not
 // end with a CR whose LF may still follow: every LF and every CR counts,
 // except an LF right after a CR (CR LF is one line end). Sixty-four bytes
@@ -187,25 +138,57 @@ inline std::size_t CountLineEnds(const char* p, const char* end)
 {
     std::size_t count = 0;
     bool afterCr = false;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
+    using M = NativeMasks;
     for (; end - p >= 64; p += 64) {
-        const std::uint64_t lfs = ByteMask64(p, lf);
-        const std::uint64_t crs = ByteMask64(p, cr);
+        const M::Block64 v = M::Load64(p);
+        const std::uint64_t lfs = M::Equal64(v, '\n');
+        const std::uint64_t crs = M::Equal64(v, '\r');
         const std::uint64_t lfAfterCr = lfs & ((crs << 1) | (afterCr ? 1u : 0u));
-        count += CountBits64((lfs | crs) & ~lfAfterCr);
+        count += PopCount64((lfs | crs) & ~lfAfterCr);
         afterCr = (crs >> 63) != 0;
     }
-#endif
     for (; p != end; ++p) {
-        if (*p == '\r')
-            ++count;
-        else if (*p == '\n' && !afterCr)
-            ++count;
+        count += *p == '\r' || (*p == '\n' && !afterCr) ? 1 : 0;
         afterCr = *p == '\r';
     }
     return count;
+}
+
+// The end of the whole lines of [from, limit), a stretch without NUL whose
+// bytes were read up to `stop` (limit at most stop): just past its last line
+// end that is decided, or `from` when there is none. A CR as the last byte
+// read may yet be followed by an LF, unless the text ends there (`textEnds`).
+[[nodiscard]] inline const char* EndOfDecidedLines(const char* from, const char* limit, const char* stop,
+                                                   bool textEnds)
+{
+    const char* complete = limit;
+    while (complete != from && !IsLineEndByte(complete[-1]))
+        --complete;
+    if (!textEnds && complete == stop && complete != from && LineEndUndecided(complete - 1, stop)) {
+        --complete;
+        while (complete != from && !IsLineEndByte(complete[-1]))
+            --complete;
+    }
+    return complete;
+}
+
+// The first of the whole lines of [from, complete), each followed by its line
+// end, that is `size` bytes long, starts with `first` and that `same`
+// accepts (given the line's bytes); nullptr when none is.
+template <class Same>
+[[nodiscard]] const char* FindWholeLine(const char* from, const char* complete, char first, std::size_t size,
+                                        Same same)
+{
+    for (const char* p = from; p != complete; ++p) {
+        p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(complete - p)));
+        if (!p)
+            return nullptr;
+        const bool startsLine = p == from || IsLineEndByte(p[-1]);
+        if (startsLine && static_cast<std::size_t>(complete - p) > size && IsLineEndByte(p[size])
+            && same(std::string_view(p, size)))
+            return p;
+    }
+    return nullptr;
 }
 
 // The start of the last `lines` lines of [begin, end), a stretch of whole
@@ -215,7 +198,7 @@ inline const char* StartOfLastLines(const char* begin, const char* end, std::siz
     const char* p = end;
     for (; lines > 0; --lines) {
         p -= (p - begin >= 2 && p[-1] == '\n' && p[-2] == '\r') ? 2 : 1;
-        while (p != begin && p[-1] != '\n' && p[-1] != '\r')
+        while (p != begin && !IsLineEndByte(p[-1]))
             --p;
     }
     return p;

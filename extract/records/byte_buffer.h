@@ -27,8 +27,8 @@ public:
     // Takes the bytes written up to `end` (within the last Reserve).
     void Commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void Clear() { size_ = 0; }
-    bool Empty() const { return size_ == 0; }
-    std::string_view View() const { return {data_.get(), size_}; }
+    [[nodiscard]] bool Empty() const { return size_ == 0; }
+    [[nodiscard]] std::string_view View() const { return {data_.get(), size_}; }
 
 private:
     RawBytes data_;

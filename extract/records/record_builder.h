@@ -5,7 +5,10 @@
 #include "checks/ascii.h"
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
+#include "extract/byte_masks/byte_masks.h"
 #include "extract/records/byte_buffer.h"
+#include "extract/records/internal/amount_reading.h"
+#include "extract/records/internal/reading_policy.h"
 #include "extract/records/value_reading.h"
 #include "schema/schema.h"
 
@@ -26,15 +29,10 @@ public:
                   const RegionalSettings& regional, int currentYear, Reading reading = Reading::Fast);
 
     // Promises that the value lines handed to StoreValue from now on lie in
-    // [begin, end) and that every byte of [begin, end + 64) may be read; the
-    // Fast reading then copies values into the comma text in whole blocks.
-    // Without it values are read byte by byte. Never fails.
-    void SetReadableSpan(const char* begin, const char* end)
-    {
-        spanBegin_ = begin;
-        spanEnd_ = end;
-        padded_ = reading_ == Reading::Fast;
-    }
+    // `span` (and so have its padding behind); the Fast reading then copies
+    // values into the comma text in whole blocks. Without it values are read
+    // byte by byte. Never fails.
+    void SetReadableSpan(PaddedSpan span) { policy_.PromiseSpan(span); }
 
     // Number of supplied fields (the fields per record).
     std::size_t SuppliedCount() const { return supplied_.size(); }
@@ -51,7 +49,7 @@ public:
     // the record's values or import line have been taken.
     [[nodiscard]] bool StoreValue(std::size_t j, std::string_view valueLine)
     {
-        assert(!padded_ || (valueLine.data() >= spanBegin_ && valueLine.data() + valueLine.size() <= spanEnd_));
+        assert(!policy_.Padded() || policy_.Span().Holds(valueLine));
         // Most values are kept as supplied: stored here, without a call.
         const Field& field = supplied_[j];
         if (field.keptAsSupplied) {
@@ -109,43 +107,34 @@ private:
         bool commonAmount;        // "C" or "c", tried by StoreCommonAmount first (Fast only)
     };
 
-    // What a character of an amount becomes in the Fast reading.
-    enum class AmountChar : unsigned char { Kept, Removed, Unusual };
-
     // StoreValue for a field whose value is not simply kept.
     [[nodiscard]] bool StoreOtherValue(const Field& field, std::string_view valueLine);
-    // The Fast reading of an amount of the common shapes: stores what
-    // NormalizeCurrency makes of `trimmed` and sets `accepted` as
-    // ReadCurrency would; false, storing nothing, for any other value.
+    // The Fast reading of an amount of the common shapes: stores what the
+    // currency rule makes of `trimmed` and sets `accepted` as the currency
+    // reading would; false, storing nothing, for any other value.
     [[nodiscard]] bool StoreCommonAmount(const Field& field, std::string_view trimmed, bool& accepted);
+    // The Fast reading of an amount that the currency rule leaves as it is
+    // (nothing to remove, not blank): stored where it lies, however long,
+    // with `accepted` set; false, storing nothing, for any other value.
+    [[nodiscard]] bool StoreUnchangedAmount(const Field& field, std::string_view trimmed, bool& accepted);
+    // Stores what the field's rule makes of a copy of `trimmed`; returns
+    // whether the rule accepts it.
+    [[nodiscard]] bool StoreRewrittenValue(const Field& field, std::string_view trimmed);
     // Applies the field's rule to `v`, the trimmed value; false when it rejects it.
     [[nodiscard]] bool Rewrite(const Field& field, std::string& v);
     // The field's slot: room for kSlotText bytes and the comma text's padding.
     char* Slot(std::size_t position) { return slots_.get() + position * kSlotSize; }
+
+    // Sets up defaults_, reset_ and tinTypeIndex_ for the form's fields.
+    void SetUpDefaults(const std::vector<std::string>& fields);
 
     static constexpr std::size_t kSlotText = 32;
     static constexpr std::size_t kSlotSize = kSlotText + 32;
 
     RegionalSettings regional_;
     int currentYear_;
-    Reading reading_;
-    // The Fast reading's shortcuts are taken.
-    bool fast_ = false;
-    // Every value stored lies in memory readable 32 bytes behind its end: a
-    // value line in the readable span, or a text of the builder (a default,
-    // a word, a slot, a rewritten value), all of them padded.
-    bool padded_ = false;
-    const char* spanBegin_ = nullptr;
-    const char* spanEnd_ = nullptr;
-    // The decimal separator is none of the characters NormalizeCurrency
-    // removes: plain amounts are kept as they are.
-    bool plainAmountsKept_ = false;
-    // The decimal separator lets StoreCommonAmount read amounts: it is no
-    // blank and no exponent letter.
-    bool commonAmountsRead_ = false;
-    // Per character code, for "C" and for "c" (which also removes "-").
-    AmountChar signedAmountChars_[256] = {};
-    AmountChar unsignedAmountChars_[256] = {};
+    ReadingPolicy policy_;
+    CommonAmountReader amounts_;
     std::vector<Field> supplied_;
     // Fields that PrepareRecord must reset: the rest are supplied and always
     // overwritten by StoreValue before the record is used.

@@ -35,15 +35,8 @@ bool IsMarker(std::string_view line, std::uint64_t length, std::string_view mark
 // followed by its line end, or nullptr.
 const char* FindEndMarker(const char* from, const char* complete)
 {
-    for (const char* p = from; p != complete; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '{', static_cast<std::size_t>(complete - p)));
-        if (!p)
-            return nullptr;
-        if ((p == from || p[-1] == '\n' || p[-1] == '\r') && complete - p > static_cast<std::ptrdiff_t>(kEndDataLine.size()) && (p[kEndDataLine.size()] == '\n' || p[kEndDataLine.size()] == '\r')
-            && EqualsIgnoringCase(std::string_view(p, kEndDataLine.size()), kEndDataLine))
-            return p;
-    }
-    return nullptr;
+    return FindWholeLine(from, complete, kEndDataLine.front(), kEndDataLine.size(),
+                         [](std::string_view line) { return EqualsIgnoringCase(line, kEndDataLine); });
 }
 
 // Line numbers (from 1) of the first start and end markers; 0 when not found.
@@ -211,21 +204,6 @@ private:
         pos_ = 0;
         cut_ = 0;
         lineInRecord_ = 0;
-    }
-
-    // The end of the whole lines read: up to the last line end that is
-    // decided (a CR at the end of what was read may yet be followed by LF).
-    static const char* EndOfDecidedLines(const char* from, const char* limit, const char* stop, bool textEnds)
-    {
-        const char* complete = limit;
-        while (complete != from && complete[-1] != '\n' && complete[-1] != '\r')
-            --complete;
-        if (!textEnds && complete == stop && complete != from && complete[-1] == '\r') {
-            --complete;
-            while (complete != from && complete[-1] != '\n' && complete[-1] != '\r')
-                --complete;
-        }
-        return complete;
     }
 
     // Counts the whole lines of [from, complete) into the block and notes

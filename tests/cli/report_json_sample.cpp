@@ -21,7 +21,7 @@ int main()
 
     const ov::ValueFault fault = NecValueFault(2, 9, " 12O.00\xE9");
     const ov::Problem error = ov::ValueErrorProblem(
-        fault, "12O.00\xE9",
+        fault, fault.value, "12O.00\xE9",
         ov::BadValueMessage("/data/nec.txt", 2, 3, fault.label, "to an invalid currency value ", fault.value), us);
     out["problems"].push_back(ov::ProblemJson(error));
 

@@ -13,7 +13,7 @@ ov::Problem ValueProblem()
 {
     const ov::ValueFault fault = NecValueFault(4, 13, "12O.00");
     return ov::ValueErrorProblem(
-        fault, "12O.00",
+        fault, fault.value, "12O.00",
         ov::BadValueMessage("nec.txt", 4, 3, fault.label, "to an invalid currency value ", fault.value),
         ov::RegionalSettings{});
 }

@@ -49,9 +49,9 @@ struct WriterCase {
 const WriterCase kCommaValueWriters[] = {
     {"WriteCommaValue", ov::WriteCommaValue, false},
     {"WritePaddedCommaValue", ov::WritePaddedCommaValue, true},
-    {"padded by words", ov::comma_text::WritePaddedCommaValueWords, true},
+    {"padded by plain masks", ov::comma_text::WritePaddedCommaValueBy<ov::PlainMasks>, true},
 #ifdef __SSE2__
-    {"padded by SSE2", ov::comma_text::WritePaddedCommaValueSse2, true},
+    {"padded by SSE2 masks", ov::comma_text::WritePaddedCommaValueBy<ov::Sse2Masks>, true},
 #endif
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,55 @@ TEST(LineRules, BulkCountsAgreeWithTheSplitter)
             EXPECT_EQ(ov::SplitExtractLines(std::string(start, text.c_str() + text.size())),
                       Lines(lines.end() - static_cast<std::ptrdiff_t>(last), lines.end()));
         }
+    }
+}
+
+struct DecidedCase {
+    std::string text; // what was read; the stretch is all of it
+    bool textEnds;
+    std::size_t wholeLinesEnd;
+};
+
+const DecidedCase kDecidedCases[] = {
+    {"abc", false, 0},          {"abc", true, 0},          {"a\r\nb", false, 3},  {"a\nb\r", false, 2},
+    {"a\nb\r", true, 4},        {"\r", false, 0},          {"\r", true, 1},       {"a\r\n", false, 3},
+    {"a\n\r", false, 2},        {"a\r\r", false, 2},       {"", false, 0},
+};
+
+TEST(LineRules, WholeLinesEndAtTheLastDecidedLineEnd)
+{
+    for (const DecidedCase& c : kDecidedCases) {
+        SCOPED_TRACE(Printable(c.text) + (c.textEnds ? " (the text ends)" : ""));
+        const char* begin = c.text.data();
+        const char* end = begin + c.text.size();
+        EXPECT_EQ(static_cast<std::size_t>(ov::EndOfDecidedLines(begin, end, end, c.textEnds) - begin),
+                  c.wholeLinesEnd);
+    }
+}
+
+struct WholeLineCase {
+    std::string text; // whole lines, each followed by its line end
+    long at;          // where the line "{END}" starts, ignoring case; -1 when none
+};
+
+const WholeLineCase kWholeLineCases[] = {
+    {"{END}\r\n", 0},  {"x{END}\n", -1},       {"{end}\n", 0},     {"a\r{END}\r\n", 2},
+    {"{ENDX}\n", -1},   {"{END}x\n{END}\n", 7}, {"\n\n{End}\r", 2}, {"{EN}\n", -1},
+};
+
+TEST(LineRules, FindsAWholeLineOnlyWhereALineStartsAndEnds)
+{
+    const auto same = [](std::string_view line) {
+        std::string upper(line);
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper == "{END}";
+    };
+    for (const WholeLineCase& c : kWholeLineCases) {
+        SCOPED_TRACE(Printable(c.text));
+        const char* begin = c.text.data();
+        const char* found = ov::FindWholeLine(begin, begin + c.text.size(), '{', 5, same);
+        EXPECT_EQ(found ? found - begin : -1, c.at);
     }
 }
 

@@ -63,7 +63,7 @@ TEST(ProblemLimiter, HandsOnAtMostTheLimitAndCountsEverything)
 TEST(ProblemReport, ValueErrorProblemCarriesThePlaceAndTheExplanation)
 {
     const ov::ValueFault fault = NecValueFault(4, 13, "  12O.00 ");
-    const Problem p = ov::ValueErrorProblem(fault, "12O.00", "box text", ov::RegionalSettings{});
+    const Problem p = ov::ValueErrorProblem(fault, fault.value, "12O.00", "box text", ov::RegionalSettings{});
     EXPECT_EQ(p.kind, ProblemKind::Error);
     EXPECT_EQ(p.fault, "BadValue");
     EXPECT_EQ(p.line, 13u);

@@ -15,7 +15,7 @@ const ov::RegionalSettings kSettings{};
 constexpr int kYear = 2022;
 
 // Value lines one after another in one buffer, as a batch holds them, with
-// the 64 readable bytes behind that RecordBuilder::SetReadableSpan asks for,
+// the padding behind that RecordBuilder::SetReadableSpan asks for,
 // filled with characters that would quote a value read past its end.
 class ReadableSpan {
 public:
@@ -24,7 +24,7 @@ public:
         std::size_t size = 0;
         for (const std::string& line : lines)
             size += line.size() + 1;
-        bytes_ = std::make_unique<char[]>(size + 64);
+        bytes_ = std::make_unique<char[]>(size + ov::kReadPadding);
         char* p = bytes_.get();
         for (const std::string& line : lines) {
             lines_.emplace_back(p, line.size());
@@ -32,10 +32,10 @@ public:
             *p++ = '\n';
         }
         end_ = p;
-        std::fill_n(p, 64, '"');
+        std::fill_n(p, ov::kReadPadding, '"');
     }
     std::string_view Line(std::size_t i) const { return lines_[i]; }
-    void GiveTo(ov::RecordBuilder& builder) const { builder.SetReadableSpan(bytes_.get(), end_); }
+    void GiveTo(ov::RecordBuilder& builder) const { builder.SetReadableSpan(ov::PaddedSpan(bytes_.get(), end_)); }
 
 private:
     std::unique_ptr<char[]> bytes_;
@@ -109,6 +109,13 @@ const RuleCase kRuleCases[] = {
     {"cNonemployee compensation", "abc", false, "", "to an invalid currency value "},
     {"CUnrealized P/L", "-$1,234.50", true, "-1234.50", ""},
     {"CUnrealized P/L", "(100.00)", false, "", "to an invalid currency value "},
+    // Amounts longer than the builder's slots: left as they are, or rewritten.
+    {"cNonemployee compensation", std::string(30, '0') + "12.50", true, std::string(30, '0') + "12.50", ""},
+    {"CUnrealized P/L", "-" + std::string(40, '0') + "7", true, "-" + std::string(40, '0') + "7", ""},
+    {"cNonemployee compensation", std::string(40, '9'), false, "", "to an invalid currency value "},
+    {"cNonemployee compensation", "$" + std::string(30, '0') + "1,234.50", true, std::string(30, '0') + "1234.50", ""},
+    {"cNonemployee compensation", "-" + std::string(35, '0') + "5", true, std::string(35, '0') + "5", ""},
+    {"cNonemployee compensation", std::string(30, '1') + " 5", false, "", "to an invalid currency value "},
     {"wAverage employee count", "1,000", true, "1000", ""},
     {"wAverage employee count", "12.5", false, "", "to an invalid whole number value "},
     {"#Shares", "$1,234.5", true, "1234.5", ""},

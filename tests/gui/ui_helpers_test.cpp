@@ -128,8 +128,7 @@ void UiHelpersTest::errorBoxDecodesFileNameAndValueEachOnItsOwn()
         fault.record = 1;
         fault.field = 1;
         fault.label = "Last name";
-        fault.value = value.toStdString();
-        throw BadValueError(path.toStdString(), fault, "to an invalid name ");
+        throw BadValueError(path.toStdString(), fault, value.toStdString(), "to an invalid name ");
     });
     QCOMPARE(dialogs.Messages.size(), std::size_t{1});
     const QStringList lines = dialogs.Messages[0].text.split(QStringLiteral("\r\n"));

@@ -2,6 +2,7 @@
 
 #include "checks/ascii.h"
 #include "checks/text_primitives.h"
+#include "extract/byte_masks/byte_masks.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/reading/line_rules.h"
 #include "extract/records/record_builder.h"
@@ -15,7 +16,8 @@ void RecordBatch::Reserve(std::size_t n)
 {
     if (n <= capacity)
         return;
-    GrowRawBytes(bytes, n + 64); // readable behind the lines, for RecordBuilder::SetReadableSpan
+    // The lines are read as a PaddedSpan: its padding lies behind them.
+    GrowRawBytes(bytes, n + kReadPadding);
     capacity = n;
 }
 
@@ -68,16 +70,32 @@ void AddRejectedValue(RecordBatch& batch, const RecordBuilder& builder, const Ba
     fault.position = static_cast<int>(builder.SuppliedPosition(j) + 1);
     fault.label = builder.Label(j);
     fault.typeCode = builder.TypeCode(j);
-    // The whole line, so the explanation quotes what the rule read.
-    fault.value.assign(line);
     fault.lineNumber = lineNumber;
     if (context.problemsOnly) {
+        // The whole line, so the explanation quotes what the rule read; given
+        // as it lies in the batch, as a copy of a huge line would double it.
         std::string message =
             BadValueMessage(context.extractFile, fault.record, fault.field, fault.label, builder.Fragment(j), line);
         batch.problems.push_back(
-            ValueErrorProblem(fault, builder.StoredValue(j), std::move(message), context.regional));
+            ValueErrorProblem(fault, line, builder.StoredValue(j), std::move(message), context.regional));
     } else {
-        batch.faults.push_back(BadValueError(context.extractFile, std::move(fault), builder.Fragment(j)));
+        batch.faults.push_back(BadValueError(context.extractFile, std::move(fault), line, builder.Fragment(j)));
+    }
+}
+
+// The warning of a record whose lines, [recordStart, recordEnd) with their
+// line ends, hold nothing, if it has one. The line ends are of codes 0 to 32
+// too: every line of the record is empty exactly when its whole stretch is,
+// so one view stands for them.
+void AddEmptyRecordWarning(RecordBatch& batch, const char* recordStart, const char* recordEnd,
+                           std::uint64_t record, std::uint64_t firstLine)
+{
+    const std::string_view stretch(recordStart, static_cast<std::size_t>(recordEnd - recordStart));
+    if (const auto w = FindEmptyRecordWarning(std::span(&stretch, 1))) {
+        Problem where;
+        where.line = firstLine;
+        where.record = record;
+        batch.problems.push_back(WarningProblem(*w, std::move(where)));
     }
 }
 
@@ -89,19 +107,19 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     if (k == 0)
         return;
     LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
-    const bool warnings = context.warnings;
-    const bool importLines = !context.problemsOnly;
     // The plain reading looks at every value for warnings, so that the
     // shortcuts that skip a value are compared with it.
     const bool plain = context.reading == Reading::Plain;
-    // Per supplied field: whether its accepted values are looked at again for
-    // warnings, decided once instead of per value.
+    const bool warnings = context.warnings;
+    const bool importLines = !context.problemsOnly;
+    // Per supplied field: whether its accepted values are looked at again
+    // for warnings, decided once instead of per value.
     std::vector<char> valueWarnings(k);
     for (std::size_t j = 0; j < k; ++j)
-        valueWarnings[j] = warnings && TypeCodeMayWarn(builder.TypeCode(j));
+        valueWarnings[j] = static_cast<char>(warnings && TypeCodeMayWarn(builder.TypeCode(j)));
     std::uint64_t record = batch.firstRecord;
     std::uint64_t lineNumber = batch.firstLine;
-    builder.SetReadableSpan(batch.bytes.get(), batch.bytes.get() + batch.used);
+    builder.SetReadableSpan(PaddedSpan(batch.bytes.get(), batch.bytes.get() + batch.used));
     // A record at a time: the batch holds whole records, except perhaps the
     // last of the block, which ends where the bytes end.
     while (!lines.AtEnd()) {
@@ -115,25 +133,16 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
                 AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
                 if (context.stopAtFirstFault)
                     return;
-            } else if (valueWarnings[j] && (plain || !builder.CannotWarn(j))) {
+            } else if (valueWarnings[j] != 0 && (plain || !builder.CannotWarn(j))) {
                 AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line);
             }
         }
         lineNumber += j;
         if (j < k)
             return;
-        // The line ends are of codes 0 to 32 too: every line of the record is
-        // empty exactly when its whole stretch is, so one view stands for
-        // them; most records show a character above 32 at their first byte.
-        if (warnings && !bad && IsControlOrBlank(*recordStart)) {
-            const std::string_view stretch(recordStart, static_cast<std::size_t>(lines.Position() - recordStart));
-            if (const auto w = FindEmptyRecordWarning(std::span(&stretch, 1))) {
-                Problem where;
-                where.line = lineNumber - k;
-                where.record = record;
-                batch.problems.push_back(WarningProblem(*w, std::move(where)));
-            }
-        }
+        // Most records show a character above 32 at their first byte.
+        if (warnings && !bad && IsControlOrBlank(*recordStart))
+            AddEmptyRecordWarning(batch, recordStart, lines.Position(), record, lineNumber - k);
         ++record;
         if (!bad && importLines)
             builder.AppendImportLine(batch.output);
