@@ -2,12 +2,14 @@
 
 #include "conversion/conversion_service.h"
 #include "cli/report_output.h"
+#include "cli/terminal_text.h"
 #include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <new>
@@ -20,17 +22,6 @@ namespace ov {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A message as the terminal shows it: the error box's text, lines ended by "\n".
-std::string TerminalText(std::string_view message)
-{
-    std::string text;
-    text.reserve(message.size());
-    for (std::size_t at; (at = message.find("\r\n")) != std::string_view::npos; message.remove_prefix(at + 2))
-        text.append(message.substr(0, at)) += '\n';
-    text.append(message);
-    return text;
-}
 
 std::string_view FaultName(PlatformFault fault)
 {
@@ -59,6 +50,22 @@ private:
     const CliEnvironment& env_;
     RegistryImportFolder registry_;
 };
+
+// Why `path` names no file to read, as the missing-file problem explains it.
+std::string MissingFileReason(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        return "the path names a folder";
+    if (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return "no such file";
+    if (error == std::errc::too_many_symbolic_link_levels)
+        return "its symbolic links form a loop (too many levels of symbolic links)";
+    if (error == std::errc::filename_too_long)
+        return "the name is longer than the system allows (file name too long)";
+    return error.message();
+}
 
 // The statuses of an extract, mildest first; a call reports the worst.
 enum class Outcome { Ok, Warnings, Invalid, Missing, Unreadable, OutputFailed };
@@ -110,33 +117,92 @@ Problem RunProblem(std::string_view fault, const std::string& message)
     return p;
 }
 
-// Prints or collects the problems handed on by the limiter, one at a time.
+// `json` as dump(2) writes it, each of its lines but the first behind
+// `indent` more blanks, so that it can stand inside an object written so.
+std::string IndentedJson(const Json& json, std::size_t indent)
+{
+    std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+    const std::string lineStart = "\n" + std::string(indent, ' ');
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += lineStart.size())
+        text.replace(at, 1, lineStart);
+    return text;
+}
+
+// The JSON report written as the run goes: each extract's problems as they
+// are found, the counts behind them, laid out as dump(2) lays out the whole.
+class JsonReportWriter {
+public:
+    JsonReportWriter(std::ostream& out, bool convert) : out_(out)
+    {
+        out_ << "{\n  \"version\": 1,\n  \"command\": " << (convert ? "\"convert\"" : "\"check\"")
+             << ",\n  \"extracts\": [";
+    }
+
+    void BeginExtract(std::string_view path)
+    {
+        out_ << (extracts_++ == 0 ? "\n" : ",\n") << "    {\n      \"path\": " << IndentedJson(JsonText(path), 6)
+             << ",\n      \"problems\": [";
+        problems_ = 0;
+    }
+
+    void AddProblem(const Problem& problem)
+    {
+        out_ << (problems_++ == 0 ? "\n" : ",\n") << "        " << IndentedJson(ProblemJson(problem), 8);
+    }
+
+    // Ends the extract's object with the members of `rest`.
+    void EndExtract(const Json& rest)
+    {
+        out_ << (problems_ == 0 ? "]" : "\n      ]");
+        for (const auto& [key, value] : rest.items())
+            out_ << ",\n      " << Json(key).dump() << ": " << IndentedJson(value, 6);
+        out_ << "\n    }";
+    }
+
+    // Ends the report with the members of `rest`.
+    void End(const Json& rest)
+    {
+        out_ << (extracts_ == 0 ? "]" : "\n  ]");
+        for (const auto& [key, value] : rest.items())
+            out_ << ",\n  " << Json(key).dump() << ": " << IndentedJson(value, 2);
+        out_ << "\n}\n";
+    }
+
+private:
+    std::ostream& out_;
+    std::uint64_t extracts_ = 0;
+    std::uint64_t problems_ = 0;
+};
+
+// Prints the problems handed on by the limiter, one at a time, as report
+// lines or into the JSON report.
 class ReportPrinter final : public ProblemSink {
 public:
     ReportPrinter(const ExtractCommandOptions& options, std::string_view shownPath, std::ostream& out,
-                  Json* problems)
-        : options_(options), shownPath_(shownPath), out_(out), problems_(problems)
+                  JsonReportWriter* json, bool terminal)
+        : options_(options), shownPath_(shownPath), out_(out), json_(json), terminal_(terminal)
     {
     }
 
     void AddProblem(const Problem& problem) override
     {
-        if (problems_) {
-            problems_->push_back(ProblemJson(problem));
+        if (json_) {
+            json_->AddProblem(problem);
             return;
         }
         if (options_.quiet)
             return;
         out_ << ProblemLine(shownPath_, problem) << '\n';
         if (options_.box && problem.kind == ProblemKind::Error && !problem.message.empty())
-            out_ << TerminalText(ErrorBoxText(problem.message)) << "\n\n";
+            out_ << TerminalLines(MessageLines(ErrorBoxText(problem.message)), terminal_) << "\n\n";
     }
 
 private:
     const ExtractCommandOptions& options_;
     std::string_view shownPath_;
     std::ostream& out_;
-    Json* problems_;
+    JsonReportWriter* json_;
+    bool terminal_;
 };
 
 // Counts every problem of a run: the limiter lists some, but the run goes on
@@ -171,26 +237,29 @@ struct HeldProblems final : ProblemSink {
 class ExtractCommand {
 public:
     ExtractCommand(const ExtractCommandOptions& options, const std::string& path, std::ostream& out,
-                   const CliEnvironment& env)
+                   const CliEnvironment& env, JsonReportWriter* json)
         : options_(options), path_(path), shownPath_(path == "-" ? "<stdin>" : path), out_(out), env_(env),
-          printer_(options, shownPath_, out, options.json ? &problems_ : nullptr),
+          json_(json), printer_(options, shownPath_, out, json, env.outputIsTerminal),
           limiter_(printer_, options.maxProblems, options.withWarnings), counter_(limiter_)
     {
-        problems_ = Json::array();
     }
 
     Outcome Run()
     {
+        if (json_)
+            json_->BeginExtract(path_);
         const Outcome outcome = Execute();
-        if (!options_.json && (!options_.convert || outcome != Outcome::Ok)) {
-            std::string summary = SummaryLine(shownPath_, records_, limiter_.Errors(), limiter_.Warnings(),
-                                              env_.settings.regional);
-            if (limiter_.LimitReached())
-                summary += "; listing stopped after " + std::to_string(limiter_.Passed())
-                           + (limiter_.Passed() == 1 ? " problem" : " problems");
-            if (!options_.convert || outcome != Outcome::Warnings)
-                out_ << summary << '\n';
+        if (json_) {
+            json_->EndExtract(ToJson(outcome));
+            return outcome;
         }
+        std::string summary =
+            SummaryLine(shownPath_, records_, limiter_.Errors(), limiter_.Warnings(), env_.settings.regional);
+        // Under --quiet nothing was to be listed, so nothing stopped.
+        if (limiter_.LimitReached() && !options_.quiet)
+            summary += "; listing stopped after " + std::to_string(limiter_.Passed())
+                       + (limiter_.Passed() == 1 ? " problem" : " problems");
+        out_ << summary << '\n';
         return outcome;
     }
 
@@ -198,10 +267,10 @@ public:
     std::uint64_t Errors() const { return limiter_.Errors(); }
     std::uint64_t Warnings() const { return limiter_.Warnings(); }
 
+    // The extract's members of the JSON report other than its path and problems.
     Json ToJson(Outcome outcome) const
     {
         Json j;
-        j["path"] = JsonText(path_);
         j["status"] = std::string(OutcomeName(outcome));
         j["exitStatus"] = ExitStatus(outcome);
         j["form"] = form_.empty() ? Json() : Json(JsonText(form_));
@@ -213,7 +282,6 @@ public:
         summary["listed"] = limiter_.Passed();
         summary["limitReached"] = limiter_.LimitReached();
         j["summary"] = summary;
-        j["problems"] = problems_;
         return j;
     }
 
@@ -230,20 +298,11 @@ private:
 
     Outcome Execute()
     {
-        if (path_ == "-")
-            return CheckStandardInput();
-        if (!ExtractFileExists(path_)) {
-            const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
-            Problem missing;
-            missing.fault = "MissingFile";
-            missing.message = JoinLines(MissingFileMessageLines(path_, program), kCrLf);
-            std::error_code error;
-            missing.explanation = std::filesystem::is_directory(path_, error) ? "the path names a folder"
-                                                                              : "no such file";
-            limiter_.AddProblem(missing);
-            return Outcome::Missing;
-        }
         try {
+            if (path_ == "-")
+                return CheckStandardInput();
+            if (!ExtractFileExists(path_))
+                return Missing();
             ConversionRun run = ConversionRun::Load(path_);
             return Report(run);
         } catch (const ExtractError& e) {
@@ -253,6 +312,18 @@ private:
         } catch (const std::bad_alloc&) {
             return Fail(Outcome::OutputFailed, "OutOfMemory", "Out of memory");
         }
+    }
+
+    // The missing-file problem, with why the path names no file.
+    Outcome Missing()
+    {
+        const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
+        Problem missing;
+        missing.fault = "MissingFile";
+        missing.message = JoinLines(MissingFileMessageLines(path_, program), kCrLf);
+        missing.explanation = MissingFileReason(path_);
+        limiter_.AddProblem(missing);
+        return Outcome::Missing;
     }
 
     Outcome CheckStandardInput()
@@ -304,12 +375,44 @@ private:
             run.Discard();
             return Outcome::Invalid;
         }
+        return Commit(run);
+    }
+
+    // Puts the import file in place and records its folder; prints the
+    // instructions unless only the summary is wanted.
+    Outcome Commit(ConversionRun& run)
+    {
         EnvironmentImportFolder recorder(env_);
-        const std::vector<std::string> instructions = run.Commit(recorder, ConversionRun::FolderForm::Absolute);
+        std::vector<std::string> instructions;
+        try {
+            instructions = run.Commit(recorder, ConversionRun::FolderForm::Absolute);
+        } catch (const PlatformError& e) {
+            if (e.fault() != PlatformFault::CreateKey && e.fault() != PlatformFault::SetData)
+                throw;
+            // The recording failed after the import file was put in place.
+            importFile_ = run.ImportFile();
+            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), NotRecordedDetail(e));
+        }
         importFile_ = run.ImportFile();
-        if (!options_.json)
-            out_ << JoinLines(instructions, "\n") << '\n';
+        if (!options_.json && !options_.quiet)
+            out_ << TerminalLines(instructions, env_.outputIsTerminal) << '\n';
         return Checked();
+    }
+
+    // The detail of a recording failure: the import file is there, the folder
+    // not recorded, and why.
+    std::string NotRecordedDetail(const PlatformError& e) const
+    {
+        std::string reason = e.detail();
+        const std::string kept = ImportFileKeptDetail(importFile_);
+        if (reason.ends_with(kept))
+            reason.resize(reason.size() - kept.size());
+        while (reason.ends_with("; ") || reason.ends_with(' '))
+            reason.pop_back();
+        while (reason.ends_with(';'))
+            reason.pop_back();
+        return "\"" + importFile_ + "\" written, but the folder was not recorded" + (reason.empty() ? "" : ": ")
+               + reason;
     }
 
     // Reads the extract once more for the report of all its problems.
@@ -338,7 +441,7 @@ private:
     std::string shownPath_;
     std::ostream& out_;
     const CliEnvironment& env_;
-    Json problems_;
+    JsonReportWriter* json_;
     ReportPrinter printer_;
     ProblemLimiter limiter_;
     CountEverything counter_;
@@ -347,50 +450,14 @@ private:
     std::string importFile_;
 };
 
-bool IsValidUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t more;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= more; ++k) {
-            if (i + k >= s.size())
-                return false;
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string JsonText(std::string_view bytes)
 {
-    if (IsValidUtf8(bytes))
+    std::size_t valid = 0;
+    for (std::size_t length; valid < bytes.size() && (length = Utf8SequenceLength(bytes, valid)) != 0;)
+        valid += length;
+    if (valid == bytes.size())
         return std::string(bytes);
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -406,26 +473,37 @@ std::string JsonText(std::string_view bytes)
     return text;
 }
 
+int FinishOutput(int status, std::ostream& out, std::ostream& err, const CliEnvironment& env)
+{
+    out.flush();
+    if (out)
+        return status;
+    const SystemFailure failure = env.outputFailure ? env.outputFailure() : SystemFailure{};
+    // A reader that stopped reading (ovdm check | head) wants no more: quietly.
+    if (failure.code != EPIPE)
+        err << "ovdm: cannot write to standard output: "
+            << (failure.code != 0 ? failure.reason : std::string("the write failed")) << '\n' << std::flush;
+    return std::max(status, ExitStatus(Outcome::OutputFailed));
+}
+
 int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
                        std::ostream& out, std::ostream& err, const CliEnvironment& env)
 {
     Outcome worst = Outcome::Ok;
-    Json extracts = Json::array();
+    std::optional<JsonReportWriter> json;
+    if (options.json)
+        json.emplace(out, options.convert);
     std::uint64_t records = 0, errors = 0, warnings = 0;
     for (const std::string& file : files) {
-        ExtractCommand command(options, file, out, env);
+        ExtractCommand command(options, file, out, env, json ? &*json : nullptr);
         const Outcome outcome = command.Run();
         worst = std::max(worst, outcome);
         records += command.Records();
         errors += command.Errors();
         warnings += command.Warnings();
-        if (options.json)
-            extracts.push_back(command.ToJson(outcome));
     }
-    if (options.json) {
+    if (json) {
         Json report;
-        report["version"] = 1;
-        report["command"] = options.convert ? "convert" : "check";
         report["status"] = std::string(OutcomeName(worst));
         report["exitStatus"] = ExitStatus(worst);
         Json summary;
@@ -435,16 +513,10 @@ int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<s
         summary["warnings"] = warnings;
         summary["regional"] = RegionalJson(env.settings.regional, env.settings.currentYear);
         report["summary"] = summary;
-        report["extracts"] = extracts;
-        out << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        json->End(report);
     }
     // A report that could not be written must not pass for a clean one.
-    out.flush();
-    if (!out && ExitStatus(worst) < 3) {
-        err << TerminalText(ErrorBoxText(StreamWriteErrorMessage())) << '\n';
-        return 3;
-    }
-    return ExitStatus(worst);
+    return FinishOutput(ExitStatus(worst), out, err, env);
 }
 
 } // namespace ov

@@ -104,4 +104,15 @@ std::string EscapeControlCharacters(std::string_view text)
     return Escape(text, false);
 }
 
+std::string TerminalLines(const std::vector<std::string>& lines, bool terminal)
+{
+    std::string out;
+    for (const std::string& line : lines) {
+        if (&line != &lines.front())
+            out += '\n';
+        out += terminal ? EscapeControlCharacters(line) : line;
+    }
+    return out;
+}
+
 } // namespace ov

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace ov {
@@ -80,6 +81,11 @@ SystemResult<FileStamp> StampOf(std::FILE* file)
     return stamp;
 }
 
+bool IsTerminal(std::FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
 PathKind KindOfPath(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
@@ -145,6 +151,11 @@ SystemResult<FileStamp> StampOf(std::FILE* file)
     stamp.ctimeSec = st.st_ctim.tv_sec;
     stamp.ctimeNsec = st.st_ctim.tv_nsec;
     return stamp;
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(fileno(stream)) != 0;
 }
 
 PathKind KindOfPath(const std::string& path)

@@ -59,6 +59,9 @@ struct FileStamp {
 // The stamp of `file`, or the system's reason it cannot tell.
 [[nodiscard]] SystemResult<FileStamp> StampOf(std::FILE* file);
 
+// True when `stream` writes to a terminal (a console on Windows). Never fails.
+[[nodiscard]] bool IsTerminal(std::FILE* stream);
+
 enum class PathKind { Missing, Folder, Other };
 // What `path` names; Missing also when it cannot be examined.
 [[nodiscard]] PathKind KindOfPath(const std::string& path);

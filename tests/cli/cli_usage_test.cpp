@@ -1,0 +1,171 @@
+// ovdm's usage: what --quiet leaves, the summary of a convert, options that
+// are mistyped or empty, and texts from an extract on a terminal.
+#include "support/test_folder.h"
+#include "cli_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+const std::string kNecKey = "KEY 028" "1000000100000000100000000000";
+
+std::string NecExtract(const std::string& data)
+{
+    return "FORM 1099-NEC\r\n" + kNecKey + "\r\n{BEGIN DATA}\r\n" + data + "{END DATA}\r\n";
+}
+
+std::string Summary(const std::string& path, const std::string& counts)
+{
+    return path + ": " + counts + "; decimal separator \".\", date separator \"/\", date order MDY\n";
+}
+
+// What convert and check print, by the report options; "{X}" stands for the extract's path.
+TEST(CliUsage, QuietLeavesTheSummaryAndAConvertEndsWithIt)
+{
+    TestFolder folder;
+    const std::string good = folder / "good.txt";
+    const std::string warned = folder / "warned.txt";
+    const std::string bad = folder / "bad.txt";
+    WriteFile(good, NecExtract("ONE\r\n7\r\n1\r\n"));
+    WriteFile(warned, NecExtract("ONE\r\n7\r\n-1\r\nTWO\r\n7\r\n-2\r\n"));
+    WriteFile(bad, NecExtract("ONE\r\n7\r\nx\r\nTWO\r\n7\r\ny\r\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string extract;
+        int status;
+        std::string lastLine; // the output's last line
+        bool instructions;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {{"convert"}, good, 0, Summary(good, "1 record, 0 errors, 0 warnings"), true, 17},
+        {{"convert", "--quiet"}, good, 0, Summary(good, "1 record, 0 errors, 0 warnings"), false, 1},
+        {{"convert"}, warned, 0, Summary(warned, "2 records, 0 errors, 2 warnings"), true, 19},
+        {{"convert", "--quiet"}, warned, 0, Summary(warned, "2 records, 0 errors, 2 warnings"), false, 1},
+        {{"convert", "--max-problems", "1"}, warned, 0,
+         Summary(warned, "2 records, 0 errors, 2 warnings").insert(
+             Summary(warned, "2 records, 0 errors, 2 warnings").size() - 1, "; listing stopped after 1 problem"),
+         true, 18},
+        {{"convert", "--quiet", "--max-problems", "1"}, warned, 0, Summary(warned, "2 records, 0 errors, 2 warnings"),
+         false, 1},
+        {{"check", "--quiet", "--max-problems", "1"}, bad, 1, Summary(bad, "2 records, 2 errors, 0 warnings"),
+         false, 1},
+        {{"convert", "--quiet", "--max-problems", "1"}, bad, 1, Summary(bad, "2 records, 2 errors, 0 warnings"),
+         false, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(c.extract);
+        SCOPED_TRACE(Joined(args));
+        CliRunner cli;
+        const CliResult r = cli.Run(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "");
+        ASSERT_FALSE(r.out.empty());
+        const std::size_t lastStart = r.out.rfind('\n', r.out.size() - 2);
+        EXPECT_EQ(r.out.substr(lastStart == std::string::npos ? 0 : lastStart + 1), c.lastLine) << r.out;
+        EXPECT_EQ(r.out.find("has been saved as") != std::string::npos, c.instructions) << r.out;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), c.lines) << r.out;
+    }
+}
+
+TEST(CliUsage, MistypedOptionsGetTheNearestOne)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"check", "--jsn", "x.txt"}, "ovdm: unknown option \"--jsn\"; did you mean \"--json\"?\n"},
+        {{"--versoin"}, "ovdm: unknown option \"--versoin\"; did you mean \"--version\"?\n"},
+        {{"convert", "x.txt", "--quite"}, "ovdm: unknown option \"--quite\"; did you mean \"--quiet\"?\n"},
+        {{"check", "--max-problem=3", "x.txt"}, "ovdm: unknown option \"--max-problem\"; did you mean "
+                                                "\"--max-problems\"?\n"},
+        {{"--date-ordr", "DMY", "check", "x.txt"}, "ovdm: unknown option \"--date-ordr\"; did you mean "
+                                                   "\"--date-order\"?\n"},
+        {{"check", "--frobnicate", "x.txt"}, "ovdm: unknown option \"--frobnicate\"; ovdm --help lists the options\n"},
+        {{"check", "--\x1b]0;t\a", "x.txt"}, "ovdm: unknown option \"--\\x1b]0;t\\x07\"; ovdm --help lists the "
+                                              "options\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        CliRunner cli;
+        const CliResult r = cli.Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A value that looks like an option is still the option's value.
+    CliRunner cli;
+    EXPECT_EQ(cli.Run({"check", "--max-problems", "-1", "x.txt"}).err,
+              "ovdm: --max-problems takes a whole number of 0 or more, not \"-1\"\n");
+}
+
+// An extract's bytes reach a terminal escaped, and a file or a pipe as they are.
+TEST(CliUsage, TextsFromAnExtractAreEscapedOnATerminalOnly)
+{
+    TestFolder folder;
+    const std::string name = "bad\x1b[31mred\nx.txt";
+    const std::string extract = folder / name;
+    WriteFile(extract, NecExtract("ONE\r\n7\r\n12\x1b]0;TITLE\a\x1b[2J34\r\n"));
+    struct Case {
+        std::vector<std::string> args;
+        bool terminal;
+        const char* mustHold;
+        const char* mustLack;
+    };
+    const Case cases[] = {
+        {{"check", "--box"}, true, "invalid currency value \"12\\x1b]0;TITLE\\x07\\x1b[2J34\"",
+         "\x1b"},
+        {{"check", "--box"}, false, "invalid currency value \"12\x1b]0;TITLE\a\x1b[2J34\"", nullptr},
+        {{"convert"}, true, "Data Extract \"bad\\x1b[31mred\\nx.txt\" has been saved as", "\x1b"},
+        {{"convert"}, false, "Data Extract \"bad\x1b[31mred\nx.txt\" has been saved as", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(extract);
+        SCOPED_TRACE(Joined(args) + (c.terminal ? " on a terminal" : " into a file"));
+        if (c.args.front() == "convert")
+            WriteFile(extract, NecExtract("ONE\r\n7\r\n1\r\n"));
+        CliRunner cli;
+        ov::CliEnvironment env = cli.Environment();
+        env.outputIsTerminal = c.terminal;
+        const CliResult r = cli.Run(args, env);
+        EXPECT_NE(r.out.find(c.mustHold), std::string::npos) << r.out;
+        if (c.mustLack) {
+            EXPECT_EQ(r.out.find(c.mustLack), std::string::npos) << r.out;
+        }
+    }
+}
+
+#ifndef _WIN32
+// A path that names no file says why, in the system's terms where they say more than "no such file".
+TEST(CliUsage, APathThatCannotBeFollowedSaysWhy)
+{
+    TestFolder folder;
+    std::filesystem::create_symlink("loop", folder / "loop");
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {folder / "loop", "its symbolic links form a loop (too many levels of symbolic links)"},
+        {folder / std::string(300, 'a'), "the name is longer than the system allows (file name too long)"},
+        {folder / "missing.txt", "no such file"},
+        {folder / "missing/x.txt", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CliRunner cli;
+        const CliResult r = cli.Run({"check", c.path});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.path + ": error: Failed to open data extract: " + c.why + "\n"
+                             + Summary(c.path, "1 error, 0 warnings"));
+    }
+}
+#endif
+
+} // namespace
