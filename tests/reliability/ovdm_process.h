@@ -35,6 +35,7 @@ struct OvdmRun {
     std::optional<rlim_t> memoryLimit;   // bytes; RLIMIT_AS of the run
     bool asNobody = false;          // as root, run as uid/gid 65534 so that permissions count
     std::string workDir;            // empty: the test's own
+    std::string standardOutput;     // a file to write standard output to (/dev/full); empty: the test's own
 };
 
 struct OvdmResult {
@@ -86,7 +87,8 @@ public:
         if (pid_ != 0)
             return;
         // The child: only async-signal-safe calls from here on.
-        const int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string& outPath = run.standardOutput.empty() ? outFile_ : run.standardOutput;
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(126);
