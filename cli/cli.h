@@ -5,6 +5,7 @@
 
 #include "platform/os_calls.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <iosfwd>
@@ -23,6 +24,11 @@ struct CliEnvironment {
     std::function<void(const std::string& folder)> recordImportFolder;
     // Where the extract named "-" is read from; none when null.
     std::istream* standardInput = nullptr;
+    // How long a FIFO named as an extract may go without a program opening
+    // it for writing before the run says so: long enough for a writer
+    // started beside ovdm, short enough that a forgotten one does not hang
+    // a script.
+    std::chrono::milliseconds fifoWait{10000};
     // True when the results go to a terminal: texts from an extract then
     // have their control characters escaped wherever they appear.
     bool outputIsTerminal = false;

@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
+#include <istream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -65,6 +68,47 @@ std::string MissingFileReason(const std::string& path)
     if (error == std::errc::filename_too_long)
         return "the name is longer than the system allows (file name too long)";
     return error.message();
+}
+
+constexpr std::size_t kCopyBytes = 1 << 16;
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using SpoolFile = std::unique_ptr<std::FILE, CloseFile>;
+
+// The copy of a stream could not be kept.
+struct SpoolFailure {
+    SystemFailure failure;
+};
+
+SpoolFile OpenSpool()
+{
+    SystemResult<std::FILE*> spool = OpenSpoolFile();
+    if (!spool)
+        throw SpoolFailure{spool.Failure()};
+    return SpoolFile(spool.Value());
+}
+
+// Adds `size` bytes to the spool; returns false once they held a NUL byte,
+// which ends the text: nothing behind it is read, so it is not kept either
+// (standard input from /dev/zero would fill the disk).
+bool SpoolWrite(std::FILE* spool, const char* bytes, std::size_t size)
+{
+    const void* nul = std::memchr(bytes, '\0', size);
+    if (nul)
+        size = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) + 1;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, spool) != size)
+        throw SpoolFailure{LastSystemFailure(EIO)};
+    return nul == nullptr;
+}
+
+std::string WaitText(std::chrono::milliseconds wait)
+{
+    const long long ms = wait.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds")
+                          : std::to_string(ms) + " ms";
 }
 
 // The statuses of an extract, mildest first; a call reports the worst.
@@ -301,6 +345,8 @@ private:
         try {
             if (path_ == "-")
                 return CheckStandardInput();
+            if (IsFifo(path_))
+                return CheckFifo();
             if (!ExtractFileExists(path_))
                 return Missing();
             ConversionRun run = ConversionRun::Load(path_);
@@ -309,6 +355,9 @@ private:
             return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
         } catch (const PlatformError& e) {
             return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), e.detail());
+        } catch (const SpoolFailure& e) {
+            return Fail(Outcome::OutputFailed, FaultName(PlatformFault::StreamWrite), StreamWriteErrorMessage(),
+                        "the copy of the stream in the temporary folder: " + e.failure.reason);
         } catch (const std::bad_alloc&) {
             return Fail(Outcome::OutputFailed, "OutOfMemory", "Out of memory");
         }
@@ -326,18 +375,54 @@ private:
         return Outcome::Missing;
     }
 
+    // Standard input, copied as it comes into a spool file that the report
+    // may read twice; memory does not grow with the input.
     Outcome CheckStandardInput()
     {
         if (!env_.standardInput)
             return Fail(Outcome::Unreadable, "CannotOpen", CannotOpenFileMessage(shownPath_, "no standard input"));
-        std::string text((std::istreambuf_iterator<char>(*env_.standardInput)), std::istreambuf_iterator<char>());
-        if (env_.standardInput->bad())
+        const SpoolFile spool = OpenSpool();
+        std::vector<char> buffer(kCopyBytes);
+        std::istream& in = *env_.standardInput;
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+            if (!SpoolWrite(spool.get(), buffer.data(), static_cast<std::size_t>(in.gcount())))
+                break;
+        if (in.bad())
             return Fail(Outcome::Unreadable, "ReadError", StreamReadErrorMessage());
-        try {
-            records_ = ReportExtractTextProblems(shownPath_, std::move(text), env_.settings, counter_);
-        } catch (const ExtractError& e) {
-            return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
+        return CheckSpool(spool.get());
+    }
+
+    // A FIFO, read as standard input is; a writer that never comes is told.
+    Outcome CheckFifo()
+    {
+        if (options_.convert)
+            return Fail(Outcome::Unreadable, "CannotOpen",
+                        CannotOpenFileMessage(path_, "a FIFO is read by ovdm check; ovdm convert takes a file, "
+                                                     "beside which it writes the import file"));
+        const SystemResult<std::FILE*> opened = OpenFifoForReading(path_, env_.fifoWait);
+        if (!opened) {
+            return Fail(Outcome::Unreadable, "CannotOpen",
+                        CannotOpenFileMessage(path_, opened.Failure().code == ETIMEDOUT
+                                                         ? "no program opened the FIFO for writing within "
+                                                               + WaitText(env_.fifoWait)
+                                                         : opened.Failure().reason));
         }
+        const SpoolFile fifo(opened.Value());
+        const SpoolFile spool = OpenSpool();
+        std::vector<char> buffer(kCopyBytes);
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), fifo.get())) != 0;)
+            if (!SpoolWrite(spool.get(), buffer.data(), n))
+                break;
+        if (std::ferror(fifo.get()))
+            return Fail(Outcome::Unreadable, "ReadError", StreamReadErrorMessage());
+        return CheckSpool(spool.get());
+    }
+
+    Outcome CheckSpool(std::FILE* spool)
+    {
+        if (std::fflush(spool) != 0)
+            throw SpoolFailure(LastSystemFailure(EIO));
+        records_ = ReportExtractSpoolProblems(shownPath_, spool, env_.settings, counter_);
         return Checked();
     }
 

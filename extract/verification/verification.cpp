@@ -356,6 +356,16 @@ VerificationRun VerificationRun::LoadFile(const std::string& extractFile, std::s
     }
 }
 
+VerificationRun VerificationRun::LoadSource(const std::string& extractFile, std::unique_ptr<ByteSource> source,
+                                            std::size_t chunkSize)
+{
+    try {
+        return VerificationRun(extractFile, std::move(source), chunkSize);
+    } catch (const ReadFailure&) {
+        throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
+    }
+}
+
 VerificationRun VerificationRun::LoadText(const std::string& extractFile, std::string text,
                                           std::size_t chunkSize)
 {

@@ -7,6 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -164,6 +170,53 @@ TEST(CliUsage, APathThatCannotBeFollowedSaysWhy)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, c.path + ": error: Failed to open data extract: " + c.why + "\n"
                              + Summary(c.path, "1 error, 0 warnings"));
+    }
+}
+
+// A FIFO is read as a stream: its writer's extract is checked (never "changed
+// while it was read"), and a FIFO that no program opens is told of after the wait.
+TEST(CliUsage, AFifoIsReadAsAStreamAndAMissingWriterIsTold)
+{
+    TestFolder folder;
+    const std::string fifo = folder / "extract.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string extract; // written by a writer of its own; empty: no writer comes
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a writer", NecExtract("ONE\r\n7\r\n1\r\nTWO\r\n7\r\nx\r\n"), {"check", "--no-warnings", fifo}, 1,
+         fifo + ":9: error: record 2, \"Nonemployee compensation\" (field 17, currency): \"x\" is not an amount; "
+                "expected an amount (a minus sign is dropped) such as 1234.56 or $1,234.56 (CURRENCY - Cannot be "
+                "negative)\n" + Summary(fifo, "2 records, 1 error, 0 warnings")},
+        {"no writer", "", {"check", fifo}, 2,
+         fifo + ": error: Cannot open file \"" + fifo + "\": no program opened the FIFO for writing within 100 ms\n"
+             + Summary(fifo, "1 error, 0 warnings")},
+        {"convert", "", {"convert", fifo}, 2,
+         fifo + ": error: Cannot open file \"" + fifo + "\": a FIFO is read by ovdm check; ovdm convert takes a "
+                "file, beside which it writes the import file\n" + Summary(fifo, "1 error, 0 warnings")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The writer's open() waits for the reader, so the order of the two does not matter.
+        std::thread writer;
+        if (!c.extract.empty())
+            writer = std::thread([&] {
+                std::ofstream out(fifo, std::ios::binary);
+                out << c.extract;
+            });
+        CliRunner cli;
+        ov::CliEnvironment env = cli.Environment();
+        env.fifoWait = std::chrono::milliseconds(c.extract.empty() ? 100 : 60000);
+        const CliResult r = cli.Run(c.args, env);
+        if (writer.joinable())
+            writer.join();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(FolderListing(folder.path()), "extract.fifo");
     }
 }
 #endif
