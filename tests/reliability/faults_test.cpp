@@ -219,6 +219,10 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
             EXPECT_TRUE(BoxMessage(r) == kCreateKeyError || BoxMessage(r) == kSetDataError) << r.out;
         }
         EXPECT_EQ(r.out.find("FILE:  "), std::string::npos);
+        // The report line names the import file on disk, and the file and reason of the failure.
+        const std::size_t reason = r.out.find("2021DM_nec.txt\" written, but the folder was not recorded: ");
+        EXPECT_NE(reason, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(home, reason), std::string::npos) << r.out;
         EXPECT_EQ(ReadFile(folder + "/2021DM_nec.txt"), expectedImport);
         EXPECT_EQ(Snapshot(home), before);
         ::chmod((home + "/ORVANE").c_str(), 0755);
