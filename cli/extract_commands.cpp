@@ -271,7 +271,7 @@ struct HeldProblems final : ProblemSink {
             held.push_back(problem);
         ++count;
     }
-    bool AllHeld() const { return count == held.size(); }
+    [[nodiscard]] bool AllHeld() const { return count == held.size(); }
     std::vector<Problem> held;
     std::uint64_t count = 0;
 };
@@ -307,12 +307,12 @@ public:
         return outcome;
     }
 
-    std::uint64_t Records() const { return records_.value_or(0); }
-    std::uint64_t Errors() const { return limiter_.Errors(); }
-    std::uint64_t Warnings() const { return limiter_.Warnings(); }
+    [[nodiscard]] std::uint64_t Records() const { return records_.value_or(0); }
+    [[nodiscard]] std::uint64_t Errors() const { return limiter_.Errors(); }
+    [[nodiscard]] std::uint64_t Warnings() const { return limiter_.Warnings(); }
 
     // The extract's members of the JSON report other than its path and problems.
-    Json ToJson(Outcome outcome) const
+    [[nodiscard]] Json ToJson(Outcome outcome) const
     {
         Json j;
         j["status"] = std::string(OutcomeName(outcome));
@@ -421,7 +421,7 @@ private:
     Outcome CheckSpool(std::FILE* spool)
     {
         if (std::fflush(spool) != 0)
-            throw SpoolFailure(LastSystemFailure(EIO));
+            throw SpoolFailure{LastSystemFailure(EIO)};
         records_ = ReportExtractSpoolProblems(shownPath_, spool, env_.settings, counter_);
         return Checked();
     }
@@ -486,7 +486,7 @@ private:
 
     // The detail of a recording failure: the import file is there, the folder
     // not recorded, and why.
-    std::string NotRecordedDetail(const PlatformError& e) const
+    [[nodiscard]] std::string NotRecordedDetail(const PlatformError& e) const
     {
         std::string reason = e.detail();
         const std::string kept = ImportFileKeptDetail(importFile_);

@@ -4,7 +4,7 @@
 
 namespace ov {
 
-FileOutputBuffer::FileOutputBuffer(std::FILE* file) : file_(file), buffer_(64 * 1024)
+FileOutputBuffer::FileOutputBuffer(std::FILE* file) : file_(file), buffer_(std::size_t{64} * 1024)
 {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
