@@ -3,6 +3,8 @@
 #include "support/test_folder.h"
 #include "cli_run.h"
 
+#include "checks/value_explanations.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +146,38 @@ TEST(CliUsage, TextsFromAnExtractAreEscapedOnATerminalOnly)
         if (c.mustLack) {
             EXPECT_EQ(r.out.find(c.mustLack), std::string::npos) << r.out;
         }
+    }
+}
+
+// A date's explanation gives the shape of the regional settings in force and
+// marks the type's hint, which speaks of US dates, as the hint.
+TEST(CliUsage, ADateExplanationGivesTheShapeOfTheRegionalSettings)
+{
+    TestFolder folder;
+    CliRunner cli;
+    const CliResult templ = cli.Run({"template", "1098-C", "14"});
+    const std::string key = templ.out.substr(templ.out.find('\n') + 1, templ.out.find('\r', templ.out.find('\n')) - templ.out.find('\n') - 1);
+    const std::string extract = folder / "dated.txt";
+    WriteFile(extract, "FORM 1098-C\r\n" + key + "\r\n{BEGIN DATA}\r\n13/45/2021\r\n{END DATA}\r\n");
+    const std::string hint = "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)";
+    struct Case {
+        ov::RegionalSettings settings;
+        std::string ends;
+    };
+    const Case cases[] = {
+        {{'.', '/', ov::DateOrder::MonthDayYear}, "or 123121 (" + hint + ")\n"},
+        {{',', '.', ov::DateOrder::DayMonthYear}, "or 311221 (DD.MM.YYYY under these regional settings; hint: " + hint + ")\n"},
+        {{'.', '-', ov::DateOrder::YearMonthDay}, "or 211231 (YYYY-MM-DD under these regional settings; hint: " + hint + ")\n"},
+        {{'.', '.', ov::DateOrder::MonthDayYear}, "or 123121 (MM.DD.YYYY under these regional settings; hint: " + hint + ")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ov::DescribeRegionalSettings(c.settings));
+        ov::CliEnvironment env = cli.Environment();
+        env.settings.regional = c.settings;
+        const CliResult r = cli.Run({"check", extract}, env);
+        EXPECT_EQ(r.status, 1);
+        const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+        EXPECT_TRUE(first.ends_with(c.ends)) << first;
     }
 }
 
