@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #ifndef _WIN32
@@ -178,6 +179,47 @@ TEST(CliUsage, ADateExplanationGivesTheShapeOfTheRegionalSettings)
         EXPECT_EQ(r.status, 1);
         const std::string first = r.out.substr(0, r.out.find('\n') + 1);
         EXPECT_TRUE(first.ends_with(c.ends)) << first;
+    }
+}
+
+// A NUL byte ends the text; the explanation of the fault that follows says
+// where, and the result stays what the text before it gives.
+TEST(CliUsage, ANulByteThatEndsTheTextIsNamedWithItsLine)
+{
+    using namespace std::string_literals;
+    TestFolder folder;
+    const std::string tail = " ends the text here: is this a text file?\n";
+    struct Case {
+        const char* what;
+        std::string extract;
+        int status;
+        std::string firstLineEnd;
+    };
+    const Case cases[] = {
+        {"NUL bytes only", std::string(64, '\0'), 1, "; a NUL byte at line 1" + tail},
+        {"a NUL inside a value", NecExtract("ONE\r\n7\r\n1\0\r\n"s), 1, "; a NUL byte at line 6" + tail},
+        {"a NUL in the KEY", "FORM 1099-NEC\nKEY 02\0" "81000000100000000100000000000\n"s, 1,
+         "; a NUL byte at line 2" + tail},
+        {"a NUL behind the end marker", NecExtract("ONE\r\n7\r\n1\r\n") + std::string(1, '\0'), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string extract = folder / "nul.txt";
+        WriteFile(extract, c.extract);
+        for (const bool standardInput : {false, true}) {
+            CliRunner cli;
+            ov::CliEnvironment env = cli.Environment();
+            std::istringstream input(c.extract);
+            env.standardInput = &input;
+            const CliResult r = cli.Run({"check", standardInput ? "-" : extract}, env);
+            EXPECT_EQ(r.status, c.status);
+            const std::string first = r.out.substr(0, r.out.find('\n') + 1);
+            if (c.firstLineEnd.empty()) {
+                EXPECT_EQ(r.out.find("NUL"), std::string::npos) << r.out;
+            } else {
+                EXPECT_TRUE(first.ends_with(c.firstLineEnd)) << first;
+            }
+        }
     }
 }
 
