@@ -113,7 +113,9 @@ TEST(CliUsage, MistypedOptionsGetTheNearestOne)
               "ovdm: --max-problems takes a whole number of 0 or more, not \"-1\"\n");
 }
 
-// An extract's bytes reach a terminal escaped, and a file or a pipe as they are.
+#ifndef _WIN32
+// An extract's bytes reach a terminal escaped, and a file or a pipe as they
+// are. (Windows allows no control character in a file name.)
 TEST(CliUsage, TextsFromAnExtractAreEscapedOnATerminalOnly)
 {
     TestFolder folder;
@@ -149,6 +151,7 @@ TEST(CliUsage, TextsFromAnExtractAreEscapedOnATerminalOnly)
         }
     }
 }
+#endif
 
 // A date's explanation gives the shape of the regional settings in force and
 // marks the type's hint, which speaks of US dates, as the hint.
@@ -204,7 +207,7 @@ TEST(CliUsage, ANulByteThatEndsTheTextIsNamedWithItsLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string extract = folder / "nul.txt";
+        const std::string extract = folder / "zero.txt";
         WriteFile(extract, c.extract);
         for (const bool standardInput : {false, true}) {
             CliRunner cli;
