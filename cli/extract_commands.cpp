@@ -165,11 +165,19 @@ Problem RunProblem(std::string_view fault, const std::string& message)
 // `indent` more blanks, so that it can stand inside an object written so.
 std::string IndentedJson(const Json& json, std::size_t indent)
 {
-    std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
-    const std::string lineStart = "\n" + std::string(indent, ' ');
-    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += lineStart.size())
-        text.replace(at, 1, lineStart);
-    return text;
+    const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string indented;
+    indented.reserve(text.size() + text.size() / 8);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        indented.append(text, start, end - start);
+        if (end == text.size())
+            break;
+        indented += '\n';
+        indented.append(indent, ' ');
+        start = end + 1;
+    }
+    return indented;
 }
 
 // The JSON report written as the run goes: each extract's problems as they
