@@ -116,12 +116,6 @@ int ReportUsageError(const UsageError& e, bool json, std::string_view command, s
     return 2;
 }
 
-// Printable ASCII other than letters, digits and the blank.
-bool IsPunctuation(char c)
-{
-    return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z');
-}
-
 // The form index of an offered title, letter case ignored.
 int OfferedFormIndex(const std::string& form)
 {
@@ -185,81 +179,224 @@ void PrintTemplate(const std::string& form, const std::vector<long long>& positi
         out << line << '\n';
 }
 
+
 // CLI11's own wording, kept to its first line.
 std::string FirstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
 }
 
-// Checks each extract in turn; the exit status is the highest of theirs.
-int CheckExtracts(const ExtractCommandOptions& options, const std::vector<std::string>& files, std::ostream& out,
-                  std::ostream& err, const CliEnvironment& env)
-{
-    return RunExtractCommands(options, files, out, err, env);
-}
-
-} // namespace
-
-CliEnvironment SystemCliEnvironment()
-{
-    CliEnvironment env;
-    env.settings = SystemVerifySettings();
-    env.standardInput = &std::cin;
-    return env;
-}
-
-std::string ApplyRegionalOptions(const std::string& decimalSeparator, const std::string& dateSeparator,
-                                 const std::string& dateOrder, RegionalSettings& settings)
-{
-    if (!decimalSeparator.empty()) {
-        // The amount normalisers remove "$", "+" (and "-"), so none of them can separate decimals.
-        if (decimalSeparator.size() != 1 || !IsPunctuation(decimalSeparator[0])
-            || std::string_view("$+-").find(decimalSeparator[0]) != std::string_view::npos)
-            return "--decimal-separator takes one punctuation character other than $, + and - (such as . or ,), "
-                   "not \""
-                   + EscapeForTerminal(decimalSeparator) + "\"";
-        settings.decimalSeparator = decimalSeparator[0];
-    }
-    if (!dateSeparator.empty()) {
-        if (dateSeparator.size() != 1 || !IsPunctuation(dateSeparator[0]))
-            return "--date-separator takes one punctuation character (such as /, . or -), not \""
-                   + EscapeForTerminal(dateSeparator) + "\"";
-        settings.dateSeparator = dateSeparator[0];
-    }
-    if (!dateOrder.empty()) {
-        const std::string order = UpperCaseAscii(dateOrder);
-        if (order == "MDY")
-            settings.dateOrder = DateOrder::MonthDayYear;
-        else if (order == "DMY")
-            settings.dateOrder = DateOrder::DayMonthYear;
-        else if (order == "YMD")
-            settings.dateOrder = DateOrder::YearMonthDay;
-        else
-            return "--date-order takes MDY, DMY or YMD, not \"" + EscapeForTerminal(dateOrder) + "\"";
-    }
-    return {};
-}
-
-namespace {
-
-// The options of the problem report, which check and convert share.
 // The texts of the report options that ovdm reads itself, for messages of its own.
 struct ReportOptionTexts {
     std::string maxProblems;
     bool noWarnings = false;
 };
 
-void AddReportOptions(CLI::App* command, ExtractCommandOptions& options, ReportOptionTexts& texts)
+// One extract command's options: what CLI11 fills in.
+struct ExtractCommandLine {
+    CLI::App* command = nullptr;
+    ExtractCommandOptions options;
+    ReportOptionTexts texts;
+    std::vector<std::string> files;
+};
+
+// ovdm's command line: the CLI11 definition and the values it fills in.
+struct CommandLine {
+    CLI::App app{"Orvane Data Merge Module " + std::string(kReportingYear)
+                     + ": data extract templates, and verification and conversion of data extracts.",
+                 "ovdm"};
+    CLI::Option* decimalSeparator = nullptr;
+    CLI::Option* dateSeparator = nullptr;
+    CLI::Option* dateOrder = nullptr;
+    std::string decimalSeparatorText, dateSeparatorText, dateOrderText;
+    CLI::App* fields = nullptr;
+    std::string fieldsForm;
+    CLI::App* templ = nullptr;
+    std::string templateForm;
+    std::vector<long long> positions;
+    ExtractCommandLine convert;
+    ExtractCommandLine check;
+
+    CommandLine();
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+
+    [[nodiscard]] RegionalOptions Regional() const;
+
+private:
+    void DefineProgram();
+    void DefineListings();
+    void DefineExtractCommands();
+};
+
+constexpr std::array<std::string_view, 3> kDateOrders = {"MDY", "DMY", "YMD"};
+
+void AddReportOptions(ExtractCommandLine& line)
 {
-    command->add_flag("--json", options.json,
+    CLI::App* command = line.command;
+    command->add_flag("--json", line.options.json,
                       "Print one JSON object (texts that are not UTF-8 are read byte for byte as ISO 8859-1)");
-    command->add_option("--max-problems", texts.maxProblems, "List at most N problems (0: every one)")
+    command->add_option("--max-problems", line.texts.maxProblems, "List at most N problems (0: every one)")
         ->type_name("N");
-    command->add_flag("--quiet", options.quiet, "Print only the summary line");
-    command->add_flag("--no-warnings", texts.noWarnings, "Leave warnings out");
-    command->add_flag("--box", options.box, "Print each error as the desktop program's message box shows it");
+    command->add_flag("--quiet", line.options.quiet, "Print only the summary line");
+    command->add_flag("--no-warnings", line.texts.noWarnings, "Leave warnings out");
+    command->add_flag("--box", line.options.box, "Print each error as the desktop program's message box shows it");
     // The regional settings may also follow the command.
     command->fallthrough();
+}
+
+CommandLine::CommandLine()
+{
+    DefineProgram();
+    DefineListings();
+    DefineExtractCommands();
+}
+
+void CommandLine::DefineProgram()
+{
+    // "/data/x.txt" is a path, not an option, on every system; set before the
+    // subcommands are added, since they copy it.
+    app.allow_windows_style_options(false);
+    app.set_version_flag("--version", "ovdm " OV_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 success, 1 a failed check, 2 a usage error (ovdm without arguments included) or\n"
+               "an extract that cannot be read, 3 the import file or the registry value not written; with several\n"
+               "extracts, the highest of their statuses.\n"
+               "The regional settings come from the locale (LC_ALL, LC_NUMERIC, LC_TIME, LANG) unless\n"
+               "--decimal-separator CHAR, --date-separator CHAR or --date-order MDY|DMY|YMD gives them,\n"
+               "before the command or after check or convert.\n"
+               "A path that begins with \"-\" follows \"--\": ovdm convert -- -extract.txt");
+    decimalSeparator =
+        app.add_option("--decimal-separator", decimalSeparatorText, "Decimal separator of amounts and numbers")
+            ->type_name("CHAR");
+    dateSeparator =
+        app.add_option("--date-separator", dateSeparatorText, "Separator of the parts of a date")->type_name("CHAR");
+    dateOrder = app.add_option("--date-order", dateOrderText, "Order of the parts of a date: MDY, DMY or YMD")
+                    ->type_name("ORDER");
+}
+
+void CommandLine::DefineListings()
+{
+    app.add_subcommand("forms", "List the offered forms: title, a tab, field count.");
+    fields = app.add_subcommand(
+        "fields", "List a form's fields: position, type code, type name, label, type hint (tab-separated).");
+    fields->add_option("FORM", fieldsForm, "Form title, in any letter case")->required();
+    templ = app.add_subcommand("template", "Print the Data Extract Template of a form.");
+    templ->add_option("FORM", templateForm, "Form title, in any letter case")->required();
+    templ->add_option("POSITION", positions, "Positions (from 1) of the fields the extract supplies");
+}
+
+void CommandLine::DefineExtractCommands()
+{
+    convert.options.convert = true;
+    convert.command = app.add_subcommand(
+        "convert", "Verify a data extract and write its import file beside it; record its folder for Orvane.");
+    convert.files.resize(1);
+    convert.command->add_option("EXTRACT", convert.files.front(), "The data extract file")->required();
+    AddReportOptions(convert);
+
+    check.command = app.add_subcommand("check", "Verify data extracts; write nothing.");
+    check.command
+        ->add_option("EXTRACT", check.files, "Data extract files, checked in turn; - reads standard input")
+        ->required();
+    check.command->add_flag("--all", check.options.allFaults,
+                            "Accepted as before: every problem is reported by default");
+    AddReportOptions(check);
+}
+
+RegionalOptions CommandLine::Regional() const
+{
+    const auto given = [](const CLI::Option* option, const std::string& text) {
+        return option->count() != 0 ? std::optional<std::string>(text) : std::nullopt;
+    };
+    return {given(decimalSeparator, decimalSeparatorText), given(dateSeparator, dateSeparatorText),
+            given(dateOrder, dateOrderText)};
+}
+
+// Every option of `app` and its commands: "--name" and "-n".
+std::vector<std::string> AllOptionNames(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    std::vector<const CLI::App*> apps{&app};
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        apps.push_back(sub);
+    for (const CLI::App* a : apps)
+        for (const CLI::Option* option : a->get_options()) {
+            for (const std::string& l : option->get_lnames())
+                names.push_back("--" + l);
+            for (const std::string& s : option->get_snames())
+                names.push_back("-" + s);
+        }
+    return names;
+}
+
+// True when the option `name` (as written, without "=VALUE") takes a value,
+// so that the next argument is its value whatever it looks like.
+bool TakesValue(const CLI::App& app, std::string_view name)
+{
+    std::vector<const CLI::App*> apps{&app};
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        apps.push_back(sub);
+    for (const CLI::App* a : apps)
+        for (const CLI::Option* option : a->get_options())
+            if (option->check_name(std::string(name)) && option->get_expected_max() != 0)
+                return true;
+    return false;
+}
+
+// The first argument that looks like an option but is none of ovdm's, with
+// the nearest option name when one is near enough.
+std::optional<UsageError> UnknownOption(const CLI::App& app, int argc, const char* const argv[])
+{
+    const std::vector<std::string> names = AllOptionNames(app);
+    const std::vector<std::string_view> candidates(names.begin(), names.end());
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg.size() < 2 || arg[0] != '-')
+            continue;
+        const std::string_view name = arg.substr(0, arg.find('='));
+        if (std::find(names.begin(), names.end(), name) != names.end()) {
+            if (name.size() == arg.size() && TakesValue(app, name))
+                ++i;
+            continue;
+        }
+        UsageError e{"unknown option \"" + EscapeForTerminal(name) + "\"", ""};
+        const std::string_view nearest = NearestText(name, candidates);
+        if (!nearest.empty()) {
+            e.reason += "; did you mean \"" + std::string(nearest) + "\"?";
+            e.suggestion = nearest;
+        } else {
+            e.reason += "; ovdm --help lists the options";
+        }
+        return e;
+    }
+    return std::nullopt;
+}
+
+// Parses the arguments into `line`. Returns the exit status when the
+// arguments ask for no run (help, version); throws UsageError.
+std::optional<int> ParseArguments(CommandLine& line, int argc, const char* const argv[], std::ostream& out)
+{
+    try {
+        line.app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << line.app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        out << line.app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << '\n';
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        // CLI11 tells of an unknown option before a command as a missing command.
+        if (std::optional<UsageError> unknown = UnknownOption(line.app, argc, argv))
+            throw *unknown;
+        throw UsageError{EscapeForTerminal(FirstLine(e.what())), ""};
+    }
+    return std::nullopt;
 }
 
 // Takes the report options' texts into `options`; a count that is not a
@@ -278,115 +415,115 @@ void ApplyReportOptions(const ReportOptionTexts& texts, ExtractCommandOptions& o
     options.maxProblems = std::stoull(texts.maxProblems);
 }
 
+// Runs the command that `line` holds, parsed and checked.
+int RunCommand(CommandLine& line, std::ostream& out, std::ostream& err, const CliEnvironment& env)
+{
+    if (line.app.got_subcommand("forms"))
+        ListForms(out);
+    else if (line.fields->parsed())
+        ListFields(line.fieldsForm, out);
+    else if (line.templ->parsed())
+        PrintTemplate(line.templateForm, line.positions, out);
+    else if (line.convert.command->parsed() && line.convert.files.front() == "-")
+        throw UsageError{"convert writes the import file beside the extract, so it takes a file, not \"-\" "
+                         "(ovdm check - reads standard input)",
+                         ""};
+    else if (line.convert.command->parsed())
+        return RunExtractCommands(line.convert.options, line.convert.files, out, err, env);
+    else if (line.check.command->parsed())
+        return RunExtractCommands(line.check.options, line.check.files, out, err, env);
+    return FinishOutput(0, out, err, env);
+}
+
+std::vector<CliOptionWords> OptionWords(const CLI::App& app)
+{
+    std::vector<CliOptionWords> words;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_lnames().empty())
+            continue; // a positional
+        CliOptionWords w{"--" + option->get_lnames().front(), {}, option->get_expected_max() != 0};
+        if (w.name == "--date-order")
+            w.values.assign(kDateOrders.begin(), kDateOrders.end());
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
 } // namespace
+
+CliEnvironment SystemCliEnvironment()
+{
+    CliEnvironment env;
+    env.settings = SystemVerifySettings();
+    env.standardInput = &std::cin;
+    env.outputIsTerminal = IsTerminal(stdout);
+    return env;
+}
+
+std::string ApplyRegionalOptions(const RegionalOptions& options, RegionalSettings& settings)
+{
+    if (const auto& d = options.decimalSeparator) {
+        // The amount normalisers remove "$", "+" (and "-"), so none of them can separate decimals.
+        if (d->size() != 1 || !IsAsciiPunctuation((*d)[0]) || std::string_view("$+-").find((*d)[0]) != std::string_view::npos)
+            return "--decimal-separator takes one punctuation character other than $, + and - (such as . or ,), "
+                   "not \""
+                   + EscapeForTerminal(*d) + "\"";
+        settings.decimalSeparator = (*d)[0];
+    }
+    if (const auto& d = options.dateSeparator) {
+        if (d->size() != 1 || !IsAsciiPunctuation((*d)[0]))
+            return "--date-separator takes one punctuation character (such as /, . or -), not \""
+                   + EscapeForTerminal(*d) + "\"";
+        settings.dateSeparator = (*d)[0];
+    }
+    if (const auto& order = options.dateOrder) {
+        const std::string upper = UpperCaseAscii(*order);
+        const auto* found = std::find(kDateOrders.begin(), kDateOrders.end(), upper);
+        if (found == kDateOrders.end())
+            return "--date-order takes MDY, DMY or YMD, not \"" + EscapeForTerminal(*order) + "\"";
+        constexpr std::array<DateOrder, 3> kOrders = {DateOrder::MonthDayYear, DateOrder::DayMonthYear,
+                                                      DateOrder::YearMonthDay};
+        settings.dateOrder = kOrders[static_cast<std::size_t>(found - kDateOrders.begin())];
+    }
+    return {};
+}
+
+std::vector<CliCommandWords> CommandLineWords()
+{
+    const CommandLine line;
+    std::vector<CliCommandWords> words{{"", OptionWords(line.app)}};
+    for (const CLI::App* sub : line.app.get_subcommands([](const CLI::App*) { return true; }))
+        words.push_back({sub->get_name(), OptionWords(*sub)});
+    return words;
+}
 
 int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& err, const CliEnvironment& env)
 {
-    CLI::App app{"Orvane Data Merge Module " + std::string(kReportingYear)
-                 + ": data extract templates, and verification and conversion of data extracts.",
-                 "ovdm"};
-    // "/data/x.txt" is a path, not an option, on every system; set before the
-    // subcommands are added, since they copy it.
-    app.allow_windows_style_options(false);
-    app.set_version_flag("--version", "ovdm " OV_VERSION);
-    app.require_subcommand(1);
-    app.footer("Exit status: 0 success, 1 a failed check, 2 a usage error (ovdm without arguments included) or\n"
-               "an extract that cannot be read, 3 the import file or the registry value not written; with several\n"
-               "extracts, the highest of their statuses.\n"
-               "The regional settings come from the locale (LC_ALL, LC_NUMERIC, LC_TIME, LANG) unless\n"
-               "--decimal-separator CHAR, --date-separator CHAR or --date-order MDY|DMY|YMD gives them,\n"
-               "before the command or after check or convert.\n"
-               "A path that begins with \"-\" follows \"--\": ovdm convert -- -extract.txt");
-
-    std::string decimalSeparator, dateSeparator, dateOrder;
-    app.add_option("--decimal-separator", decimalSeparator, "Decimal separator of amounts and numbers")
-        ->type_name("CHAR");
-    app.add_option("--date-separator", dateSeparator, "Separator of the parts of a date")->type_name("CHAR");
-    app.add_option("--date-order", dateOrder, "Order of the parts of a date: MDY, DMY or YMD")->type_name("ORDER");
-
-    app.add_subcommand("forms", "List the offered forms: title, a tab, field count.");
-
-    std::string fieldsForm;
-    CLI::App* fields = app.add_subcommand(
-        "fields", "List a form's fields: position, type code, type name, label, type hint (tab-separated).");
-    fields->add_option("FORM", fieldsForm, "Form title, in any letter case")->required();
-
-    std::string templateForm;
-    std::vector<long long> positions;
-    CLI::App* templ = app.add_subcommand("template", "Print the Data Extract Template of a form.");
-    templ->add_option("FORM", templateForm, "Form title, in any letter case")->required();
-    templ->add_option("POSITION", positions, "Positions (from 1) of the fields the extract supplies");
-
-    ExtractCommandOptions convertOptions;
-    convertOptions.convert = true;
-    ReportOptionTexts convertTexts;
-    CLI::App* convert = app.add_subcommand(
-        "convert", "Verify a data extract and write its import file beside it; record its folder for Orvane.");
-    std::string convertFile;
-    convert->add_option("EXTRACT", convertFile, "The data extract file")->required();
-    AddReportOptions(convert, convertOptions, convertTexts);
-
-    ExtractCommandOptions checkOptions;
-    ReportOptionTexts checkTexts;
-    std::vector<std::string> checkFiles;
-    CLI::App* check = app.add_subcommand("check", "Verify data extracts; write nothing.");
-    check->add_option("EXTRACT", checkFiles, "Data extract files, checked in turn; - reads standard input")
-        ->required();
-    check->add_flag("--all", checkOptions.allFaults, "Accepted as before: every problem is reported by default");
-    AddReportOptions(check, checkOptions, checkTexts);
-
+    CommandLine line;
     const bool json = JsonWanted(argc, argv);
     const std::string word = CommandWord(argc, argv);
     if (argc <= 1) {
-        err << app.help();
+        err << line.app.help();
         return 2;
     }
-    if (!word.empty() && !IsCommand(word))
-        return ReportUsageError(UnknownCommand(word), json, word, out, err);
-
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::CallForAllHelp&) {
-        out << app.help("", CLI::AppFormatMode::All);
-        return 0;
-    } catch (const CLI::CallForVersion& e) {
-        out << e.what() << '\n';
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        return ReportUsageError({EscapeForTerminal(FirstLine(e.what())), ""}, json, word, out, err);
-    }
-
-    CliEnvironment runEnv = env;
-    if (const std::string reason =
-            ApplyRegionalOptions(decimalSeparator, dateSeparator, dateOrder, runEnv.settings.regional);
-        !reason.empty())
-        return ReportUsageError({reason, ""}, json, word, out, err);
-
-    try {
-        ApplyReportOptions(convertTexts, convertOptions);
-        ApplyReportOptions(checkTexts, checkOptions);
-        if (app.got_subcommand("forms"))
-            ListForms(out);
-        else if (fields->parsed())
-            ListFields(fieldsForm, out);
-        else if (templ->parsed())
-            PrintTemplate(templateForm, positions, out);
-        else if (convert->parsed() && convertFile == "-")
-            throw UsageError{"convert writes the import file beside the extract, so it takes a file, not \"-\" "
-                             "(ovdm check - reads standard input)",
-                             ""};
-        else if (convert->parsed())
-            return RunExtractCommands(convertOptions, {convertFile}, out, err, runEnv);
-        else if (check->parsed())
-            return CheckExtracts(checkOptions, checkFiles, out, err, runEnv);
+        if (!word.empty() && !IsCommand(word)) {
+            // A mistyped option before the command may have taken its value for the command.
+            if (std::optional<UsageError> unknown = UnknownOption(line.app, argc, argv))
+                throw *unknown;
+            throw UnknownCommand(word);
+        }
+        if (const std::optional<int> status = ParseArguments(line, argc, argv, out))
+            return FinishOutput(*status, out, err, env);
+        CliEnvironment runEnv = env;
+        if (std::string reason = ApplyRegionalOptions(line.Regional(), runEnv.settings.regional); !reason.empty())
+            throw UsageError{std::move(reason), ""};
+        ApplyReportOptions(line.convert.texts, line.convert.options);
+        ApplyReportOptions(line.check.texts, line.check.options);
+        return RunCommand(line, out, err, runEnv);
     } catch (const UsageError& e) {
         return ReportUsageError(e, json, word, out, err);
     }
-    out.flush();
-    return out ? 0 : 3;
 }
 
 int ReportEscapedFailure(std::exception_ptr failure, std::ostream& err) noexcept

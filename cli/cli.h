@@ -3,10 +3,15 @@
 
 #include "extract/verification/verification.h"
 
+#include "platform/os_calls.h"
+
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ov {
 
@@ -19,15 +24,46 @@ struct CliEnvironment {
     std::function<void(const std::string& folder)> recordImportFolder;
     // Where the extract named "-" is read from; none when null.
     std::istream* standardInput = nullptr;
+    // How long a FIFO named as an extract may go without a program opening
+    // it for writing before the run says so: long enough for a writer
+    // started beside ovdm, short enough that a forgotten one does not hang
+    // a script.
+    std::chrono::milliseconds fifoWait{10000};
+    // True when the results go to a terminal: texts from an extract then
+    // have their control characters escaped wherever they appear.
+    bool outputIsTerminal = false;
+    // Why writing the results failed, asked once their stream has failed;
+    // when null, or when it answers code 0, the reason is not known.
+    std::function<SystemFailure()> outputFailure;
+};
+
+// The regional settings' options as given; an option not given is nullopt.
+struct RegionalOptions {
+    std::optional<std::string> decimalSeparator;
+    std::optional<std::string> dateSeparator;
+    std::optional<std::string> dateOrder;
 };
 
 // The regional settings as ovdm's options give them: one character for each
 // separator and "MDY", "DMY" or "YMD" (any letter case) for the date order;
-// an empty text leaves that setting as it is. Returns an empty text, or a
-// one-line reason why an option's value cannot be used (then `settings` may
-// be partly changed).
-std::string ApplyRegionalOptions(const std::string& decimalSeparator, const std::string& dateSeparator,
-                                 const std::string& dateOrder, RegionalSettings& settings);
+// an option not given leaves that setting as it is. Returns an empty text, or
+// a one-line reason why an option's value cannot be used, an empty value
+// included (then `settings` may be partly changed).
+[[nodiscard]] std::string ApplyRegionalOptions(const RegionalOptions& options, RegionalSettings& settings);
+
+// The words ovdm's command line takes, for its manual and its completion.
+struct CliOptionWords {
+    std::string name;                // "--date-order"
+    std::vector<std::string> values; // the values it takes, when they are a fixed few
+    bool takesValue = false;
+};
+struct CliCommandWords {
+    std::string name;                    // empty for the options before any command
+    std::vector<CliOptionWords> options; // --help included
+};
+// The commands and their options as the command line defines them. Never
+// fails but for lack of memory.
+[[nodiscard]] std::vector<CliCommandWords> CommandLineWords();
 
 // The user's regional settings and the local clock's year; the registry.
 CliEnvironment SystemCliEnvironment();

@@ -2,14 +2,19 @@
 
 #include "conversion/conversion_service.h"
 #include "cli/report_output.h"
+#include "cli/terminal_text.h"
 #include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
+#include <istream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -20,17 +25,6 @@ namespace ov {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A message as the terminal shows it: the error box's text, lines ended by "\n".
-std::string TerminalText(std::string_view message)
-{
-    std::string text;
-    text.reserve(message.size());
-    for (std::size_t at; (at = message.find("\r\n")) != std::string_view::npos; message.remove_prefix(at + 2))
-        text.append(message.substr(0, at)) += '\n';
-    text.append(message);
-    return text;
-}
 
 std::string_view FaultName(PlatformFault fault)
 {
@@ -59,6 +53,63 @@ private:
     const CliEnvironment& env_;
     RegistryImportFolder registry_;
 };
+
+// Why `path` names no file to read, as the missing-file problem explains it.
+std::string MissingFileReason(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        return "the path names a folder";
+    if (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return "no such file";
+    if (error == std::errc::too_many_symbolic_link_levels)
+        return "its symbolic links form a loop (too many levels of symbolic links)";
+    if (error == std::errc::filename_too_long)
+        return "the name is longer than the system allows (file name too long)";
+    return error.message();
+}
+
+constexpr std::size_t kCopyBytes = 1 << 16;
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using SpoolFile = std::unique_ptr<std::FILE, CloseFile>;
+
+// The copy of a stream could not be kept.
+struct SpoolFailure {
+    SystemFailure failure;
+};
+
+SpoolFile OpenSpool()
+{
+    SystemResult<std::FILE*> spool = OpenSpoolFile();
+    if (!spool)
+        throw SpoolFailure{spool.Failure()};
+    return SpoolFile(spool.Value());
+}
+
+// Adds `size` bytes to the spool; returns false once they held a NUL byte,
+// which ends the text: nothing behind it is read, so it is not kept either
+// (standard input from /dev/zero would fill the disk).
+bool SpoolWrite(std::FILE* spool, const char* bytes, std::size_t size)
+{
+    const void* nul = std::memchr(bytes, '\0', size);
+    if (nul)
+        size = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) + 1;
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, spool) != size)
+        throw SpoolFailure{LastSystemFailure(EIO)};
+    return nul == nullptr;
+}
+
+std::string WaitText(std::chrono::milliseconds wait)
+{
+    const long long ms = wait.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds")
+                          : std::to_string(ms) + " ms";
+}
 
 // The statuses of an extract, mildest first; a call reports the worst.
 enum class Outcome { Ok, Warnings, Invalid, Missing, Unreadable, OutputFailed };
@@ -110,60 +161,100 @@ Problem RunProblem(std::string_view fault, const std::string& message)
     return p;
 }
 
-// Prints or collects the problems handed on by the limiter, one at a time.
+// `json` as dump(2) writes it, each of its lines but the first behind
+// `indent` more blanks, so that it can stand inside an object written so.
+std::string IndentedJson(const Json& json, std::size_t indent)
+{
+    const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string indented;
+    indented.reserve(text.size() + text.size() / 8);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        indented.append(text, start, end - start);
+        if (end == text.size())
+            break;
+        indented += '\n';
+        indented.append(indent, ' ');
+        start = end + 1;
+    }
+    return indented;
+}
+
+// The JSON report written as the run goes: each extract's problems as they
+// are found, the counts behind them, laid out as dump(2) lays out the whole.
+class JsonReportWriter {
+public:
+    JsonReportWriter(std::ostream& out, bool convert) : out_(out)
+    {
+        out_ << "{\n  \"version\": 1,\n  \"command\": " << (convert ? "\"convert\"" : "\"check\"")
+             << ",\n  \"extracts\": [";
+    }
+
+    void BeginExtract(std::string_view path)
+    {
+        out_ << (extracts_++ == 0 ? "\n" : ",\n") << "    {\n      \"path\": " << IndentedJson(JsonText(path), 6)
+             << ",\n      \"problems\": [";
+        problems_ = 0;
+    }
+
+    void AddProblem(const Problem& problem)
+    {
+        out_ << (problems_++ == 0 ? "\n" : ",\n") << "        " << IndentedJson(ProblemJson(problem), 8);
+    }
+
+    // Ends the extract's object with the members of `rest`.
+    void EndExtract(const Json& rest)
+    {
+        out_ << (problems_ == 0 ? "]" : "\n      ]");
+        for (const auto& [key, value] : rest.items())
+            out_ << ",\n      " << Json(key).dump() << ": " << IndentedJson(value, 6);
+        out_ << "\n    }";
+    }
+
+    // Ends the report with the members of `rest`.
+    void End(const Json& rest)
+    {
+        out_ << (extracts_ == 0 ? "]" : "\n  ]");
+        for (const auto& [key, value] : rest.items())
+            out_ << ",\n  " << Json(key).dump() << ": " << IndentedJson(value, 2);
+        out_ << "\n}\n";
+    }
+
+private:
+    std::ostream& out_;
+    std::uint64_t extracts_ = 0;
+    std::uint64_t problems_ = 0;
+};
+
+// Prints the problems handed on by the limiter, one at a time, as report
+// lines or into the JSON report.
 class ReportPrinter final : public ProblemSink {
 public:
     ReportPrinter(const ExtractCommandOptions& options, std::string_view shownPath, std::ostream& out,
-                  Json* problems)
-        : options_(options), shownPath_(shownPath), out_(out), problems_(problems)
+                  JsonReportWriter* json, bool terminal)
+        : options_(options), shownPath_(shownPath), out_(out), json_(json), terminal_(terminal)
     {
     }
 
     void AddProblem(const Problem& problem) override
     {
-        if (problems_) {
-            problems_->push_back(ProblemJson(problem));
+        if (json_) {
+            json_->AddProblem(problem);
             return;
         }
         if (options_.quiet)
             return;
         out_ << ProblemLine(shownPath_, problem) << '\n';
         if (options_.box && problem.kind == ProblemKind::Error && !problem.message.empty())
-            out_ << TerminalText(ErrorBoxText(problem.message)) << "\n\n";
+            out_ << TerminalLines(MessageLines(ErrorBoxText(problem.message)), terminal_) << "\n\n";
     }
 
 private:
     const ExtractCommandOptions& options_;
     std::string_view shownPath_;
     std::ostream& out_;
-    Json* problems_;
-};
-
-// Counts every problem of a run: the limiter lists some, but the run goes on
-// so that the summary's counts are those of the whole extract.
-class CountEverything final : public ProblemSink {
-public:
-    explicit CountEverything(ProblemSink& next) : next_(next) {}
-    void AddProblem(const Problem& problem) override { next_.AddProblem(problem); }
-
-private:
-    ProblemSink& next_;
-};
-
-// Holds the first problems handed to it and counts them all, so that the
-// warnings of a passing convert are printed without reading the extract
-// again unless there are more than it holds.
-struct HeldProblems final : ProblemSink {
-    static constexpr std::size_t kMostHeld = 10000;
-    void AddProblem(const Problem& problem) override
-    {
-        if (held.size() < kMostHeld)
-            held.push_back(problem);
-        ++count;
-    }
-    bool AllHeld() const { return count == held.size(); }
-    std::vector<Problem> held;
-    std::uint64_t count = 0;
+    JsonReportWriter* json_;
+    bool terminal_;
 };
 
 // One extract of a check or a convert: its problems, its status and, under
@@ -171,37 +262,40 @@ struct HeldProblems final : ProblemSink {
 class ExtractCommand {
 public:
     ExtractCommand(const ExtractCommandOptions& options, const std::string& path, std::ostream& out,
-                   const CliEnvironment& env)
+                   const CliEnvironment& env, JsonReportWriter* json)
         : options_(options), path_(path), shownPath_(path == "-" ? "<stdin>" : path), out_(out), env_(env),
-          printer_(options, shownPath_, out, options.json ? &problems_ : nullptr),
-          limiter_(printer_, options.maxProblems, options.withWarnings), counter_(limiter_)
+          json_(json), printer_(options, shownPath_, out, json, env.outputIsTerminal),
+          limiter_(printer_, options.maxProblems, options.withWarnings)
     {
-        problems_ = Json::array();
     }
 
     Outcome Run()
     {
+        if (json_)
+            json_->BeginExtract(path_);
         const Outcome outcome = Execute();
-        if (!options_.json && (!options_.convert || outcome != Outcome::Ok)) {
-            std::string summary = SummaryLine(shownPath_, records_, limiter_.Errors(), limiter_.Warnings(),
-                                              env_.settings.regional);
-            if (limiter_.LimitReached())
-                summary += "; listing stopped after " + std::to_string(limiter_.Passed())
-                           + (limiter_.Passed() == 1 ? " problem" : " problems");
-            if (!options_.convert || outcome != Outcome::Warnings)
-                out_ << summary << '\n';
+        if (json_) {
+            json_->EndExtract(ToJson(outcome));
+            return outcome;
         }
+        std::string summary =
+            SummaryLine(shownPath_, records_, limiter_.Errors(), limiter_.Warnings(), env_.settings.regional);
+        // Under --quiet nothing was to be listed, so nothing stopped.
+        if (limiter_.LimitReached() && !options_.quiet)
+            summary += "; listing stopped after " + std::to_string(limiter_.Passed())
+                       + (limiter_.Passed() == 1 ? " problem" : " problems");
+        out_ << summary << '\n';
         return outcome;
     }
 
-    std::uint64_t Records() const { return records_.value_or(0); }
-    std::uint64_t Errors() const { return limiter_.Errors(); }
-    std::uint64_t Warnings() const { return limiter_.Warnings(); }
+    [[nodiscard]] std::uint64_t Records() const { return records_.value_or(0); }
+    [[nodiscard]] std::uint64_t Errors() const { return limiter_.Errors(); }
+    [[nodiscard]] std::uint64_t Warnings() const { return limiter_.Warnings(); }
 
-    Json ToJson(Outcome outcome) const
+    // The extract's members of the JSON report other than its path and problems.
+    [[nodiscard]] Json ToJson(Outcome outcome) const
     {
         Json j;
-        j["path"] = JsonText(path_);
         j["status"] = std::string(OutcomeName(outcome));
         j["exitStatus"] = ExitStatus(outcome);
         j["form"] = form_.empty() ? Json() : Json(JsonText(form_));
@@ -213,7 +307,6 @@ public:
         summary["listed"] = limiter_.Passed();
         summary["limitReached"] = limiter_.LimitReached();
         j["summary"] = summary;
-        j["problems"] = problems_;
         return j;
     }
 
@@ -230,43 +323,87 @@ private:
 
     Outcome Execute()
     {
-        if (path_ == "-")
-            return CheckStandardInput();
-        if (!ExtractFileExists(path_)) {
-            const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
-            Problem missing;
-            missing.fault = "MissingFile";
-            missing.message = JoinLines(MissingFileMessageLines(path_, program), kCrLf);
-            std::error_code error;
-            missing.explanation = std::filesystem::is_directory(path_, error) ? "the path names a folder"
-                                                                              : "no such file";
-            limiter_.AddProblem(missing);
-            return Outcome::Missing;
-        }
         try {
+            if (path_ == "-")
+                return CheckStandardInput();
+            if (IsFifo(path_))
+                return CheckFifo();
+            if (!ExtractFileExists(path_))
+                return Missing();
             ConversionRun run = ConversionRun::Load(path_);
             return Report(run);
         } catch (const ExtractError& e) {
             return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
         } catch (const PlatformError& e) {
             return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), e.detail());
+        } catch (const SpoolFailure& e) {
+            return Fail(Outcome::OutputFailed, FaultName(PlatformFault::StreamWrite), StreamWriteErrorMessage(),
+                        "the copy of the stream in the temporary folder: " + e.failure.reason);
         } catch (const std::bad_alloc&) {
             return Fail(Outcome::OutputFailed, "OutOfMemory", "Out of memory");
         }
     }
 
+    // The missing-file problem, with why the path names no file.
+    Outcome Missing()
+    {
+        const std::string program = options_.convert ? "ovdm convert" : "ovdm check";
+        Problem missing;
+        missing.fault = "MissingFile";
+        missing.message = JoinLines(MissingFileMessageLines(path_, program), kCrLf);
+        missing.explanation = MissingFileReason(path_);
+        limiter_.AddProblem(missing);
+        return Outcome::Missing;
+    }
+
+    // Standard input, copied as it comes into a spool file that the report
+    // may read twice; memory does not grow with the input.
     Outcome CheckStandardInput()
     {
         if (!env_.standardInput)
             return Fail(Outcome::Unreadable, "CannotOpen", CannotOpenFileMessage(shownPath_, "no standard input"));
-        std::string text((std::istreambuf_iterator<char>(*env_.standardInput)), std::istreambuf_iterator<char>());
-        if (env_.standardInput->bad())
+        const SpoolFile spool = OpenSpool();
+        std::vector<char> buffer(kCopyBytes);
+        std::istream& in = *env_.standardInput;
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+            if (!SpoolWrite(spool.get(), buffer.data(), static_cast<std::size_t>(in.gcount())))
+                break;
+        if (in.bad())
             return Fail(Outcome::Unreadable, "ReadError", StreamReadErrorMessage());
-        try {
-            records_ = ReportExtractTextProblems(shownPath_, std::move(text), env_.settings, counter_);
-        } catch (const ExtractError& e) {
-            return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
+        return CheckSpool(spool.get());
+    }
+
+    // A FIFO, read as standard input is; a writer that never comes is told.
+    Outcome CheckFifo()
+    {
+        if (options_.convert)
+            return Fail(Outcome::Unreadable, "CannotOpen",
+                        CannotOpenFileMessage(path_, "a FIFO is read by ovdm check; ovdm convert takes a file, "
+                                                     "beside which it writes the import file"));
+        const SystemResult<std::FILE*> opened = OpenFifoForReading(path_, env_.fifoWait);
+        if (!opened) {
+            return Fail(Outcome::Unreadable, "CannotOpen",
+                        CannotOpenFileMessage(path_, opened.Failure().code == ETIMEDOUT
+                                                         ? "no program opened the FIFO for writing within "
+                                                               + WaitText(env_.fifoWait)
+                                                         : opened.Failure().reason));
         }
+        const SpoolFile fifo(opened.Value());
+        const SpoolFile spool = OpenSpool();
+        std::vector<char> buffer(kCopyBytes);
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), fifo.get())) != 0;)
+            if (!SpoolWrite(spool.get(), buffer.data(), n))
+                break;
+        if (std::ferror(fifo.get()))
+            return Fail(Outcome::Unreadable, "ReadError", StreamReadErrorMessage());
+        return CheckSpool(spool.get());
+    }
+
+    Outcome CheckSpool(std::FILE* spool)
+    {
+        if (std::fflush(spool) != 0)
+            throw SpoolFailure{LastSystemFailure(EIO)};
+        records_ = ReportExtractSpoolProblems(shownPath_, spool, env_.settings, limiter_);
         return Checked();
     }
 
@@ -277,11 +414,13 @@ private:
     Outcome Report(ConversionRun& run)
     {
         if (!options_.convert) {
-            records_ = run.ReportProblems(env_.settings, counter_);
+            records_ = run.ReportProblems(env_.settings, limiter_);
             form_ = run.FormName();
             return Checked();
         }
-        HeldProblems warnings;
+        // The warnings of a passing convert are printed without reading the
+        // extract again unless there are more than the holder keeps.
+        ProblemHolder warnings;
         try {
             run.ReadFormSegment();
             run.ReadKeySegment();
@@ -296,27 +435,59 @@ private:
             return Fail(Outcome::Invalid, ExtractFaultName(e.fault()), e.what());
         }
         form_ = run.FormName();
-        if (warnings.AllHeld()) {
-            for (const Problem& warning : warnings.held)
-                counter_.AddProblem(warning);
+        if (warnings.Unlisted() == 0) {
+            for (const Problem& warning : warnings.Listed())
+                limiter_.AddProblem(warning);
         } else if (ReportAgain() == Outcome::Invalid) {
             // The extract changed between the readings: nothing is written.
             run.Discard();
             return Outcome::Invalid;
         }
+        return Commit(run);
+    }
+
+    // Puts the import file in place and records its folder; prints the
+    // instructions unless only the summary is wanted.
+    Outcome Commit(ConversionRun& run)
+    {
         EnvironmentImportFolder recorder(env_);
-        const std::vector<std::string> instructions = run.Commit(recorder, ConversionRun::FolderForm::Absolute);
+        std::vector<std::string> instructions;
+        try {
+            instructions = run.Commit(recorder, ConversionRun::FolderForm::Absolute);
+        } catch (const PlatformError& e) {
+            if (e.fault() != PlatformFault::CreateKey && e.fault() != PlatformFault::SetData)
+                throw;
+            // The recording failed after the import file was put in place.
+            importFile_ = run.ImportFile();
+            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), NotRecordedDetail(e));
+        }
         importFile_ = run.ImportFile();
-        if (!options_.json)
-            out_ << JoinLines(instructions, "\n") << '\n';
+        if (!options_.json && !options_.quiet)
+            out_ << TerminalLines(instructions, env_.outputIsTerminal) << '\n';
         return Checked();
+    }
+
+    // The detail of a recording failure: the import file is there, the folder
+    // not recorded, and why.
+    [[nodiscard]] std::string NotRecordedDetail(const PlatformError& e) const
+    {
+        std::string reason = e.detail();
+        const std::string kept = ImportFileKeptDetail(importFile_);
+        if (reason.ends_with(kept))
+            reason.resize(reason.size() - kept.size());
+        while (reason.ends_with("; ") || reason.ends_with(' '))
+            reason.pop_back();
+        while (reason.ends_with(';'))
+            reason.pop_back();
+        return "\"" + importFile_ + "\" written, but the folder was not recorded" + (reason.empty() ? "" : ": ")
+               + reason;
     }
 
     // Reads the extract once more for the report of all its problems.
     Outcome ReportAgain()
     {
         ConversionRun again = ConversionRun::Load(path_);
-        records_ = again.ReportProblems(env_.settings, counter_);
+        records_ = again.ReportProblems(env_.settings, limiter_);
         form_ = again.FormName();
         return Checked();
     }
@@ -338,59 +509,22 @@ private:
     std::string shownPath_;
     std::ostream& out_;
     const CliEnvironment& env_;
-    Json problems_;
+    JsonReportWriter* json_;
     ReportPrinter printer_;
     ProblemLimiter limiter_;
-    CountEverything counter_;
     std::optional<std::uint64_t> records_;
     std::string form_;
     std::string importFile_;
 };
 
-bool IsValidUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t more;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= more; ++k) {
-            if (i + k >= s.size())
-                return false;
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((more == 2 && cp < 0x800) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string JsonText(std::string_view bytes)
 {
-    if (IsValidUtf8(bytes))
+    std::size_t valid = 0;
+    for (std::size_t length; valid < bytes.size() && (length = Utf8SequenceLength(bytes, valid)) != 0;)
+        valid += length;
+    if (valid == bytes.size())
         return std::string(bytes);
     std::string text;
     text.reserve(bytes.size() * 2);
@@ -406,26 +540,37 @@ std::string JsonText(std::string_view bytes)
     return text;
 }
 
+int FinishOutput(int status, std::ostream& out, std::ostream& err, const CliEnvironment& env)
+{
+    out.flush();
+    if (out)
+        return status;
+    const SystemFailure failure = env.outputFailure ? env.outputFailure() : SystemFailure{};
+    // A reader that stopped reading (ovdm check | head) wants no more: quietly.
+    if (failure.code != EPIPE)
+        err << "ovdm: cannot write to standard output: "
+            << (failure.code != 0 ? failure.reason : std::string("the write failed")) << '\n' << std::flush;
+    return std::max(status, ExitStatus(Outcome::OutputFailed));
+}
+
 int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
                        std::ostream& out, std::ostream& err, const CliEnvironment& env)
 {
     Outcome worst = Outcome::Ok;
-    Json extracts = Json::array();
+    std::optional<JsonReportWriter> json;
+    if (options.json)
+        json.emplace(out, options.convert);
     std::uint64_t records = 0, errors = 0, warnings = 0;
     for (const std::string& file : files) {
-        ExtractCommand command(options, file, out, env);
+        ExtractCommand command(options, file, out, env, json ? &*json : nullptr);
         const Outcome outcome = command.Run();
         worst = std::max(worst, outcome);
         records += command.Records();
         errors += command.Errors();
         warnings += command.Warnings();
-        if (options.json)
-            extracts.push_back(command.ToJson(outcome));
     }
-    if (options.json) {
+    if (json) {
         Json report;
-        report["version"] = 1;
-        report["command"] = options.convert ? "convert" : "check";
         report["status"] = std::string(OutcomeName(worst));
         report["exitStatus"] = ExitStatus(worst);
         Json summary;
@@ -435,16 +580,10 @@ int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<s
         summary["warnings"] = warnings;
         summary["regional"] = RegionalJson(env.settings.regional, env.settings.currentYear);
         report["summary"] = summary;
-        report["extracts"] = extracts;
-        out << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+        json->End(report);
     }
     // A report that could not be written must not pass for a clean one.
-    out.flush();
-    if (!out && ExitStatus(worst) < 3) {
-        err << TerminalText(ErrorBoxText(StreamWriteErrorMessage())) << '\n';
-        return 3;
-    }
-    return ExitStatus(worst);
+    return FinishOutput(ExitStatus(worst), out, err, env);
 }
 
 } // namespace ov

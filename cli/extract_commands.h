@@ -29,6 +29,11 @@ struct ExtractCommandOptions {
 int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<std::string>& files,
                        std::ostream& out, std::ostream& err, const CliEnvironment& env);
 
+// Flushes `out` and returns `status`; when the results could not be written,
+// says so on `err` with the system's reason (nothing when the reader closed
+// the pipe) and returns at least 3. Never fails.
+int FinishOutput(int status, std::ostream& out, std::ostream& err, const CliEnvironment& env);
+
 // A text for JSON: kept when it is valid UTF-8, otherwise each byte taken as
 // the character of the same code (ISO 8859-1), so no byte is lost.
 std::string JsonText(std::string_view bytes);

@@ -56,38 +56,47 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
 
 namespace {
 
+// Appends the byte or UTF-8 character at text[i], which is not ASCII, with
+// a C1 control escaped; returns its length.
+std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (const std::size_t length = Utf8SequenceLength(text, i); length != 0) {
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (c == 0xC2 && second <= 0x9F)
+            AppendHex(out, "\\u00", second);
+        else
+            out.append(text.substr(i, length));
+        return length;
+    }
+    if (c <= 0x9F)
+        AppendHex(out, "\\x", c);
+    else
+        out += static_cast<char>(c);
+    return 1;
+}
+
 std::string Escape(std::string_view text, bool quotes)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            i += AppendNonAscii(out, text, i);
+            continue;
+        }
         if (c >= 0x20 && c < 0x7F) {
             if (quotes && (c == '\\' || c == '"'))
                 out += '\\';
             out += static_cast<char>(c);
-            ++i;
         } else if (c == '\t' || c == '\r' || c == '\n') {
             out += c == '\t' ? "\\t" : c == '\r' ? "\\r" : "\\n";
-            ++i;
-        } else if (c < 0x80) {
-            AppendHex(out, "\\x", c);
-            ++i;
-        } else if (const std::size_t length = Utf8SequenceLength(text, i); length != 0) {
-            // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            if (c == 0xC2 && second <= 0x9F)
-                AppendHex(out, "\\u00", second);
-            else
-                out.append(text.substr(i, length));
-            i += length;
         } else {
-            if (c <= 0x9F)
-                AppendHex(out, "\\x", c);
-            else
-                out += static_cast<char>(c);
-            ++i;
+            AppendHex(out, "\\x", c);
         }
+        ++i;
     }
     return out;
 }
@@ -102,6 +111,17 @@ std::string EscapeForTerminal(std::string_view text)
 std::string EscapeControlCharacters(std::string_view text)
 {
     return Escape(text, false);
+}
+
+std::string TerminalLines(const std::vector<std::string>& lines, bool terminal)
+{
+    std::string out;
+    for (const std::string& line : lines) {
+        if (&line != &lines.front())
+            out += '\n';
+        out += terminal ? EscapeControlCharacters(line) : line;
+    }
+    return out;
 }
 
 } // namespace ov

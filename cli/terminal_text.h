@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov {
 
@@ -25,5 +26,12 @@ std::string EscapeForTerminal(std::string_view text);
 // The same for a whole line that quotes values: only the control characters
 // are escaped; backslashes and double quotes are kept. Never fails.
 std::string EscapeControlCharacters(std::string_view text);
+
+// `lines` joined by "\n" (none after the last) as they are printed where
+// they may reach a terminal: when `terminal`, each line's control characters
+// escaped as EscapeControlCharacters does (a line break inside a line too);
+// otherwise the bytes as they are, for a file or a program that reads them.
+// Never fails.
+std::string TerminalLines(const std::vector<std::string>& lines, bool terminal);
 
 } // namespace ov

@@ -7,6 +7,8 @@
 #include "platform/registry_store.h"
 #include "platform/safe_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -114,6 +116,41 @@ std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::str
                                         const VerifySettings& settings, ProblemSink& problems)
 {
     VerificationRun run = VerificationRun::LoadText(extractFile, std::move(text));
+    return ReportProblems(run, settings, problems);
+}
+
+namespace {
+
+// The bytes of a file the caller keeps open; it does not change while read.
+class SpoolSource final : public ByteSource {
+public:
+    explicit SpoolSource(std::FILE* file) : file_(file) {}
+    std::size_t Read(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t n = std::fread(buffer, 1, capacity, file_);
+        if (n == 0 && std::ferror(file_))
+            throw ReadFailure(LastSystemFailure(EIO).reason);
+        return n;
+    }
+    void Rewind() override
+    {
+        errno = 0;
+        if (std::fseek(file_, 0, SEEK_SET) != 0)
+            throw ReadFailure(LastSystemFailure(EIO).reason);
+        std::clearerr(file_);
+    }
+
+private:
+    std::FILE* file_;
+};
+
+} // namespace
+
+std::uint64_t ReportExtractSpoolProblems(const std::string& extractFile, std::FILE* spool,
+                                         const VerifySettings& settings, ProblemSink& problems)
+{
+    std::rewind(spool);
+    VerificationRun run = VerificationRun::LoadSource(extractFile, std::make_unique<SpoolSource>(spool));
     return ReportProblems(run, settings, problems);
 }
 

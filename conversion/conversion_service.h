@@ -12,6 +12,7 @@
 #include "platform/platform_error.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,12 @@ std::uint64_t ReportExtractProblems(const std::string& extractFile, const Verify
 // read already).
 std::uint64_t ReportExtractTextProblems(const std::string& extractFile, std::string text,
                                         const VerifySettings& settings, ProblemSink& problems);
+// The same for an extract copied into `spool`, an open file that the caller
+// keeps and that nothing changes meanwhile (standard input or a FIFO, copied
+// so that the report may read it twice); it is read from its start.
+// `extractFile` is the name messages quote. Throws ExtractError (ReadError).
+std::uint64_t ReportExtractSpoolProblems(const std::string& extractFile, std::FILE* spool,
+                                         const VerifySettings& settings, ProblemSink& problems);
 
 class ConversionRun {
 public:

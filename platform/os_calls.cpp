@@ -11,7 +11,10 @@
 #include <io.h>
 #include <shellapi.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace ov {
@@ -81,6 +84,30 @@ SystemResult<FileStamp> StampOf(std::FILE* file)
     return stamp;
 }
 
+bool IsTerminal(std::FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
+
+SystemResult<std::FILE*> OpenSpoolFile()
+{
+    errno = 0;
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return LastSystemFailure(EIO);
+    return file;
+}
+
+bool IsFifo(const std::string&)
+{
+    return false;
+}
+
+SystemResult<std::FILE*> OpenFifoForReading(const std::string& path, std::chrono::milliseconds)
+{
+    return OpenForReading(path);
+}
+
 PathKind KindOfPath(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
@@ -146,6 +173,67 @@ SystemResult<FileStamp> StampOf(std::FILE* file)
     stamp.ctimeSec = st.st_ctim.tv_sec;
     stamp.ctimeNsec = st.st_ctim.tv_nsec;
     return stamp;
+}
+
+bool IsTerminal(std::FILE* stream)
+{
+    return ::isatty(fileno(stream)) != 0;
+}
+
+SystemResult<std::FILE*> OpenSpoolFile()
+{
+    errno = 0;
+#if defined(__linux__) && defined(O_TMPFILE)
+    const char* folder = std::getenv("TMPDIR");
+    const int fd = ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (std::FILE* file = ::fdopen(fd, "w+b"))
+            return file;
+        const SystemFailure failure = LastSystemFailure(EIO);
+        ::close(fd);
+        return failure;
+    }
+#endif
+    // tmpfile removes the name it makes before it returns.
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        return LastSystemFailure(EIO);
+    return file;
+}
+
+bool IsFifo(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+SystemResult<std::FILE*> OpenFifoForReading(const std::string& path, std::chrono::milliseconds wait)
+{
+    errno = 0;
+    // A reader that opens without O_NONBLOCK waits in open() for a writer, without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return LastSystemFailure(ENOENT);
+    // Linux reports neither data nor a hang-up until a writer has opened the FIFO.
+    pollfd waiting{fd, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&waiting, 1, static_cast<int>(wait.count()));
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        const SystemFailure failure = ready == 0 ? SystemFailure{ETIMEDOUT, std::strerror(ETIMEDOUT)}
+                                                 : LastSystemFailure(EIO);
+        ::close(fd);
+        return failure;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* file = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!file) {
+        const SystemFailure failure = LastSystemFailure(EIO);
+        ::close(fd);
+        return failure;
+    }
+    return file;
 }
 
 PathKind KindOfPath(const std::string& path)

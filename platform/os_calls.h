@@ -4,6 +4,7 @@
 // edge, so that names outside the ANSI code page reach the system intact.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -58,6 +59,26 @@ struct FileStamp {
 };
 // The stamp of `file`, or the system's reason it cannot tell.
 [[nodiscard]] SystemResult<FileStamp> StampOf(std::FILE* file);
+
+// An unnamed temporary file open for writing and reading, in the system's
+// temporary folder (TMPDIR), gone when it is closed or the process ends:
+// without a name at all where the system offers that (O_TMPFILE), else
+// removed at once. Returns the open file (the caller closes it) or the
+// system's reason.
+[[nodiscard]] SystemResult<std::FILE*> OpenSpoolFile();
+
+// True when `path` names a FIFO (a named pipe), which is read as a stream.
+// Never fails; false on Windows.
+[[nodiscard]] bool IsFifo(const std::string& path);
+
+// Opens the FIFO `path` for reading without hanging on a missing writer:
+// waits at most `wait` for a program to open it for writing, then reads
+// block as on any pipe. Returns the open file (the caller closes it), or the
+// failure: ETIMEDOUT when no writer came within `wait`, else the system's.
+[[nodiscard]] SystemResult<std::FILE*> OpenFifoForReading(const std::string& path, std::chrono::milliseconds wait);
+
+// True when `stream` writes to a terminal (a console on Windows). Never fails.
+[[nodiscard]] bool IsTerminal(std::FILE* stream);
 
 enum class PathKind { Missing, Folder, Other };
 // What `path` names; Missing also when it cannot be examined.

@@ -204,7 +204,11 @@ bool MakeFolders(const std::string& folder)
             return false;
     }
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        errno = ENOTDIR;
+    return S_ISDIR(st.st_mode);
 }
 
 // The whole file; an absent file reads as empty. False when it cannot be read.
@@ -310,15 +314,18 @@ std::string UserRegistryFile()
 void WriteIniString(const std::string& iniFile, std::string_view keyPath, std::string_view name,
                     std::string_view value, std::chrono::milliseconds lockWait)
 {
-    const auto createKeyFailed = [&] {
-        return PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath));
+    // The file and the system's reason, taken from errno where the call failed.
+    const auto why = [](const std::string& file) { return "\"" + file + "\": " + std::strerror(errno ? errno : EIO); };
+    const auto createKeyFailed = [&](const std::string& detail) {
+        return PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath), detail);
     };
-    const auto setDataFailed = [&] {
-        return PlatformError(PlatformFault::SetData, FailedToSetDataMessage(name));
+    const auto setDataFailed = [&](const std::string& detail) {
+        return PlatformError(PlatformFault::SetData, FailedToSetDataMessage(name), detail);
     };
     const std::size_t slash = iniFile.rfind('/');
+    errno = 0;
     if (iniFile.empty() || (slash != std::string::npos && slash > 0 && !MakeFolders(iniFile.substr(0, slash))))
-        throw createKeyFailed();
+        throw createKeyFailed(why(iniFile.substr(0, slash)));
     const FileLock lock(iniFile + ".lock", lockWait);
     if (!lock.Held())
         throw PlatformError(PlatformFault::CreateKey, FailedToCreateKeyMessage(keyPath), lock.Failure());
@@ -329,19 +336,20 @@ void WriteIniString(const std::string& iniFile, std::string_view keyPath, std::s
     if (::lstat(iniFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
         if (!::realpath(iniFile.c_str(), resolved))
-            throw setDataFailed();
+            throw setDataFailed(why(iniFile));
         target = resolved;
     }
     std::string text;
     bool exists = false;
+    errno = 0;
     if (!ReadWholeFile(target, text, exists))
-        throw createKeyFailed();
+        throw createKeyFailed(why(target));
     if (HoldsLineBreakOrNul(value) || HoldsLineBreakOrNul(keyPath) || HoldsLineBreakOrNul(name))
-        throw setDataFailed();
+        throw setDataFailed("a line break or NUL byte cannot be kept in \"" + target + "\"");
     int mode = 0600;
     if (exists) {
         if (::access(target.c_str(), W_OK) != 0 || ::stat(target.c_str(), &st) != 0)
-            throw setDataFailed();
+            throw setDataFailed(why(target));
         mode = static_cast<int>(st.st_mode & 07777);
     }
     try {

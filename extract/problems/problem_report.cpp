@@ -66,6 +66,22 @@ std::string_view ExtractFaultName(ExtractFault fault)
     return "Unknown";
 }
 
+namespace {
+
+// The shape of a date under `settings`, such as DD.MM.YYYY.
+std::string DateShape(const RegionalSettings& settings)
+{
+    const std::string s(1, settings.dateSeparator);
+    switch (settings.dateOrder) {
+    case DateOrder::DayMonthYear: return "DD" + s + "MM" + s + "YYYY";
+    case DateOrder::YearMonthDay: return "YYYY" + s + "MM" + s + "DD";
+    case DateOrder::MonthDayYear: break;
+    }
+    return "MM" + s + "DD" + s + "YYYY";
+}
+
+} // namespace
+
 std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std::string_view normalized,
                                   const RegionalSettings& settings)
 {
@@ -74,9 +90,15 @@ std::string ValueErrorExplanation(char typeCode, std::string_view supplied, std:
     if (!expected.empty())
         text += "; expected " + expected;
     const std::string_view hint = TypeHint(typeCode);
-    if (!hint.empty())
-        text += " (" + std::string(hint) + ")";
-    return text;
+    if (hint.empty())
+        return text;
+    // The hints describe US dates; under other settings the reader is told
+    // which shape holds and which text is the hint.
+    const TypeCodeInfo* info = FindTypeCode(typeCode);
+    const bool date = info && (info->rule == TypeRule::RequiredDate || info->rule == TypeRule::OptionalDate);
+    if (date && (settings.dateOrder != DateOrder::MonthDayYear || settings.dateSeparator != '/'))
+        return text + " (" + DateShape(settings) + " under these regional settings; hint: " + std::string(hint) + ")";
+    return text + " (" + std::string(hint) + ")";
 }
 
 Problem ValueErrorProblem(const ValueFault& fault, std::string_view supplied, std::string_view normalized,

@@ -18,6 +18,41 @@ namespace ov {
 
 namespace {
 
+// The line (from 1) at which a NUL byte ends the text of `source`, read
+// again from its start; 0 when no NUL byte ends it. CR LF, CR and LF each
+// end a line. Throws ReadFailure.
+std::uint64_t NulLine(ByteSource& source)
+{
+    source.Rewind();
+    std::vector<char> buffer(std::size_t{1} << 16);
+    std::uint64_t line = 1;
+    bool afterCr = false;
+    for (std::size_t n; (n = source.Read(buffer.data(), buffer.size())) != 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\0')
+                return line;
+            if (c == '\r' || (c == '\n' && !afterCr))
+                ++line;
+            afterCr = c == '\r';
+        }
+    }
+    return 0;
+}
+
+// Tells in `problem`'s explanation where a NUL byte ended the text, which
+// the user may not expect of a file that is no text file. Never fails.
+void AddNulEnd(Problem& problem, ByteSource* source) noexcept
+{
+    try {
+        if (const std::uint64_t line = source ? NulLine(*source) : 0; line != 0)
+            problem.explanation += "; a NUL byte at line " + std::to_string(line)
+                                   + " ends the text here: is this a text file?";
+    } catch (...) {
+        // The explanation stays as it was: the fault itself is reported.
+    }
+}
+
 // Lines 1 and 2 are kept by their start: it must hold a title as far as it
 // is quoted, and "KEY ", the count and up to 999 flags.
 constexpr std::size_t kKeyFlagsStart = kKeyPrefix.size() + kKeyCountDigits;
@@ -313,6 +348,16 @@ VerificationRun VerificationRun::LoadFile(const std::string& extractFile, std::s
     }
 }
 
+VerificationRun VerificationRun::LoadSource(const std::string& extractFile, std::unique_ptr<ByteSource> source,
+                                            std::size_t chunkSize)
+{
+    try {
+        return VerificationRun(extractFile, std::move(source), chunkSize);
+    } catch (const ReadFailure&) {
+        throw ExtractError(ExtractFault::ReadError, StreamReadErrorMessage());
+    }
+}
+
 VerificationRun VerificationRun::LoadText(const std::string& extractFile, std::string text,
                                           std::size_t chunkSize)
 {
@@ -536,7 +581,9 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
         try {
             return scanner.CheckLayout(extractFile_);
         } catch (const ExtractError& fault) {
-            problems.AddProblem(scanner.LayoutProblem(fault, keyFlags_));
+            Problem problem = scanner.LayoutProblem(fault, keyFlags_);
+            AddNulEnd(problem, source_.get());
+            problems.AddProblem(problem);
             return std::nullopt;
         }
     };
@@ -589,6 +636,7 @@ Problem VerificationRun::SegmentProblem(const ExtractError& fault) const
         p.explanation = p.message.substr(0, p.message.find('\r'));
         break;
     }
+    AddNulEnd(p, source_.get());
     return p;
 }
 

@@ -68,6 +68,12 @@ public:
     // to the workers, in pieces of `chunkSize` bytes.
     [[nodiscard]] static VerificationRun LoadText(const std::string& extractFile, std::string text,
                                     std::size_t chunkSize = LineReader::kDefaultChunk);
+    // The same for the bytes of `source` (a copy of a stream, say);
+    // `extractFile` is the name quoted in messages. Throws ExtractError
+    // (ReadError) when the source cannot be read.
+    [[nodiscard]] static VerificationRun LoadSource(const std::string& extractFile,
+                                                    std::unique_ptr<ByteSource> source,
+                                                    std::size_t chunkSize = LineReader::kDefaultChunk);
 
     VerificationRun(VerificationRun&&) noexcept;
     VerificationRun& operator=(VerificationRun&&) noexcept;

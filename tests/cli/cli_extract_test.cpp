@@ -53,7 +53,8 @@ TEST(CliConvert, WorkedExampleWritesTheImportFileAndPrintsTheInstructions)
                      "- Select Form \"1099-NEC\" from the \"Forms\" menu.\n"
                      "- Select \"Import ASCII Text File\" from the \"File\" menu.\n"
                      "- Browse to the FILE in the FOLDER shown above.\n"
-                     "- Click the \"Open\" button.\n");
+                     "- Click the \"Open\" button.\n"
+                     + Summary(extract, "2 records, 0 errors, 0 warnings"));
     EXPECT_EQ(ReadFile(folder / "2021DM_1099-NEC_EXTRACT.txt"), kWorkedImport);
     EXPECT_EQ(cli.recordedFolders, std::vector<std::string>{folderPart});
     EXPECT_EQ(FolderListing(folder.path()), "1099-NEC_EXTRACT.txt 2021DM_1099-NEC_EXTRACT.txt");
@@ -184,11 +185,27 @@ TEST(CliConvert, ARegistryFailureKeepsTheImportFile)
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "");
     // The box's text stays; the report line says that the import file is there.
-    EXPECT_EQ(r.out, extract + ": error: Failed to set data for 'TextDirectory': the import file \""
-                         + (folder / "2021DM_nec.txt") + "\" is saved and stays in place\n"
+    EXPECT_EQ(r.out, extract + ": error: Failed to set data for 'TextDirectory': \"" + (folder / "2021DM_nec.txt")
+                         + "\" written, but the folder was not recorded\n"
                          + Summary(extract, "1 record, 1 error, 0 warnings"));
     EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"),
               "ONE,,,,,,,07,,,N/A,,,,,,1,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n");
+
+    // The JSON names the import file that is on disk, and the reason the registry gave.
+    env.recordImportFolder = [](const std::string&) {
+        throw ov::PlatformError(ov::PlatformFault::CreateKey, ov::FailedToCreateKeyMessage("Import\\OV2021"),
+                                "/home/u/.config/ORVANE/registry.ini: Is a directory");
+    };
+    const CliResult json = cli.Run({"convert", "--json", extract}, env);
+    EXPECT_EQ(json.status, 3);
+    const auto report = nlohmann::json::parse(json.out);
+    const auto& x = report["extracts"][0];
+    EXPECT_EQ(x["status"], "output-failed");
+    EXPECT_EQ(x["importFile"], folder / "2021DM_nec.txt");
+    ASSERT_EQ(x["problems"].size(), 1u);
+    EXPECT_EQ(x["problems"][0]["explanation"],
+              "\"" + (folder / "2021DM_nec.txt")
+                  + "\" written, but the folder was not recorded: /home/u/.config/ORVANE/registry.ini: Is a directory");
 }
 
 TEST(CliCheck, PrintsTheSummaryAndWritesNothing)

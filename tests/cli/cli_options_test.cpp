@@ -128,7 +128,9 @@ TEST(CliRegional, UnusableValuesAreUsageErrors)
         {{"--decimal-separator", "5", "check", "x"}, "not \"5\""},
         {{"--decimal-separator", "-", "check", "x"}, "other than $, + and -"},
         {{"--decimal-separator", " ", "check", "x"}, "not \" \""},
-        {{"--date-separator", "", "check", "x"}, ""},
+        {{"--date-separator", "", "check", "x"}, "--date-separator takes one punctuation character"},
+        {{"check", "x", "--decimal-separator="}, "--decimal-separator"},
+        {{"check", "x", "--date-order", ""}, "--date-order takes MDY, DMY or YMD, not \"\""},
         {{"check", "x", "--date-separator", "x"}, "--date-separator takes one punctuation character"},
         {{"check", "x", "--date-order", "DM"}, "--date-order takes MDY, DMY or YMD, not \"DM\""},
         {{"check", "x", "--date-order", "\t"}, "not \"\\t\""},
@@ -137,11 +139,6 @@ TEST(CliRegional, UnusableValuesAreUsageErrors)
         SCOPED_TRACE(Joined(c.args));
         CliRunner cli;
         const CliResult r = cli.Run(c.args);
-        if (*c.inErr == '\0') {
-            // An empty value leaves the locale's setting: the run goes on to the missing file.
-            EXPECT_NE(r.out.find("Failed to open data extract"), std::string::npos) << r.out;
-            continue;
-        }
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -362,3 +362,41 @@ TEST_F(BadExtracts, ALinkWhereTheImportFileGoesIsReplacedNotFollowed)
 
 } // namespace
 } // namespace reliability
+
+namespace reliability {
+namespace {
+
+// Standard input is copied as it comes, in memory that does not grow with
+// it: endless NUL bytes under a memory limit still give one JSON object,
+// whose extract is empty (a NUL byte ends the text), and a large extract
+// passes through a limit smaller than itself.
+TEST_F(BadExtracts, StandardInputStreamsUnderAMemoryLimit)
+{
+    const std::string large = Folder("stdin", 0755) + "/large.txt";
+    WriteFile(large, NecExtract(6000000)); // about 130 MB, more than the limit
+    struct Case {
+        std::string input;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* inOut;
+    };
+    const Case cases[] = {
+        {"/dev/zero", {"check", "--json", "-"}, 1, "\"fault\": \"FormNotFound\""},
+        {large, {"check", "--quiet", "-"}, 0, "<stdin>: 6000000 records, 0 errors, 0 warnings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        OvdmRun run;
+        run.args = c.args;
+        run.configHome = config;
+        run.standardInput = c.input;
+        run.memoryLimit = rlim_t{100} << 20;
+        const OvdmResult r = Run(run, std::chrono::seconds(120));
+        EXPECT_EQ(r.exitCode, c.exitCode) << Describe(r);
+        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << Describe(r);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+} // namespace
+} // namespace reliability

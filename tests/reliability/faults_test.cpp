@@ -219,6 +219,10 @@ TEST_F(Faults, ARegistryThatCannotBeWrittenIsReportedAfterTheImportFileIsSaved)
             EXPECT_TRUE(BoxMessage(r) == kCreateKeyError || BoxMessage(r) == kSetDataError) << r.out;
         }
         EXPECT_EQ(r.out.find("FILE:  "), std::string::npos);
+        // The report line names the import file on disk, and the file and reason of the failure.
+        const std::size_t reason = r.out.find("2021DM_nec.txt\" written, but the folder was not recorded: ");
+        EXPECT_NE(reason, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(home, reason), std::string::npos) << r.out;
         EXPECT_EQ(ReadFile(folder + "/2021DM_nec.txt"), expectedImport);
         EXPECT_EQ(Snapshot(home), before);
         ::chmod((home + "/ORVANE").c_str(), 0755);
@@ -295,8 +299,9 @@ TEST_F(Faults, ARegistryLockHeldByAnotherProgramFailsAfterAWaitAndKeepsTheImport
     EXPECT_EQ(r.exitCode, 3) << Describe(r);
     EXPECT_EQ(BoxMessage(r), kCreateKeyError);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              extract + ": error: Failed to create key Import\\OV2021: another program holds the lock file \""
-                  + lockFile + "\"; the import file \"" + data + "/2021DM_nec.txt\" is saved and stays in place");
+              extract + ": error: Failed to create key Import\\OV2021: \"" + data
+                  + "/2021DM_nec.txt\" written, but the folder was not recorded: another program holds the lock file \""
+                  + lockFile + "\"");
     EXPECT_EQ(ReadFile(data + "/2021DM_nec.txt"), expectedImport);
     EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }
@@ -366,6 +371,48 @@ TEST_F(Faults, AGarbledRegistryFileIsRewrittenWithoutLosingWhatItHeld)
             else
                 EXPECT_EQ(line.rfind("TextDirectory=", 0), 0u) << "lost the line \"" << line.substr(0, 80) << "\"";
         }
+    }
+}
+
+} // namespace
+} // namespace reliability
+
+namespace reliability {
+namespace {
+
+// Standard output that cannot take the results: the run says why on standard
+// error and ends with status 3, whatever the command and however much it printed.
+TEST_F(Faults, AStandardOutputThatCannotBeWrittenIsNamedWithItsReason)
+{
+    const std::string folder = Folder("stdout", 0755);
+    WriteFile(folder + "/nec.txt", NecExtract(2));
+    // Two thousand report lines: the writes fail while the run goes on.
+    std::string bad = NecExtract(2000);
+    for (std::size_t at; (at = bad.find("$950.50")) != std::string::npos;)
+        bad.replace(at, 7, "x");
+    WriteFile(folder + "/bad.txt", bad);
+    struct Case {
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{"forms"}},
+        {{"fields", "W-2"}},
+        {{"check", folder + "/nec.txt"}},
+        {{"check", "--json", folder + "/nec.txt"}},
+        {{"check", folder + "/bad.txt"}},
+        {{"check", "--json", folder + "/bad.txt"}},
+        {{"convert", folder + "/nec.txt"}},
+        {{"--version"}},
+    };
+    for (const Case& c : cases) {
+        OvdmRun run;
+        run.args = c.args;
+        run.configHome = config;
+        run.standardOutput = "/dev/full";
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const OvdmResult r = Run(run);
+        EXPECT_EQ(r.exitCode, 3) << Describe(r);
+        EXPECT_EQ(r.err, "ovdm: cannot write to standard output: No space left on device\n") << Describe(r);
     }
 }
 
