@@ -11,19 +11,6 @@
 
 namespace {
 
-const std::string kNecKey = "KEY 028" "1000000100000000100000000000";
-
-std::string NecExtract(const std::string& data)
-{
-    return "FORM 1099-NEC\r\n" + kNecKey + "\r\n{BEGIN DATA}\r\n" + data + "{END DATA}\r\n";
-}
-
-// The summary line of an extract under the default regional settings.
-std::string Summary(const std::string& path, const std::string& counts)
-{
-    return path + ": " + counts + "; decimal separator \".\", date separator \"/\", date order MDY\n";
-}
-
 const std::string kWorkedImport =
     "\"PAYEE ONE\",,,,,,,07,,,N/A,,,,,,950.50,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n"
     "\"PAYEE TWO\",,,,,,,,,,N/A,,,,,,75,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n";

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string NecExtract(const std::string& amount)
-{
-    return "FORM 1099-NEC\r\nKEY 028" "1000000100000000100000000000\r\n{BEGIN DATA}\r\nPAYEE\r\n7\r\n" + amount
-           + "\r\n{END DATA}\r\n";
-}
-
 TEST(CliEdges, NoArgumentsPrintsTheHelpAsAUsageError)
 {
     CliRunner cli;
@@ -80,7 +74,7 @@ TEST(CliRegional, OptionsOverrideTheLocalesSettings)
 {
     TestFolder folder;
     const std::string nec = folder / "nec.txt";
-    WriteFile(nec, NecExtract("950.50"));
+    WriteFile(nec, NecExtract("PAYEE\r\n7\r\n950.50\r\n"));
 
     CliRunner cli;
     const std::string key = [&] {
@@ -149,7 +143,7 @@ TEST(CliReportOptions, AreAcceptedOnCheckAndConvertAndCheckedThemselves)
 {
     TestFolder folder;
     const std::string nec = folder / "nec.txt";
-    WriteFile(nec, NecExtract("950.50"));
+    WriteFile(nec, NecExtract("PAYEE\r\n7\r\n950.50\r\n"));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -178,8 +172,8 @@ TEST(CliCheck, SeveralExtractsAreCheckedInTurnAndTheWorstStatusWins)
     const std::string good = folder / "good.txt";
     const std::string bad = folder / "bad.txt";
     const std::string missing = folder / "missing.txt";
-    WriteFile(good, NecExtract("950.50"));
-    WriteFile(bad, NecExtract("12O.00"));
+    WriteFile(good, NecExtract("PAYEE\r\n7\r\n950.50\r\n"));
+    WriteFile(bad, NecExtract("PAYEE\r\n7\r\n12O.00\r\n"));
     struct Case {
         std::vector<std::string> args;
         int status;

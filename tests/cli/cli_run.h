@@ -8,6 +8,21 @@
 #include <string>
 #include <vector>
 
+// The head of a 1099-NEC extract that supplies fields 1, 8 and 17.
+inline const std::string kNecKey = "KEY 028" "1000000100000000100000000000";
+
+// A 1099-NEC extract with the data block `data` (value lines with their line ends).
+inline std::string NecExtract(const std::string& data)
+{
+    return "FORM 1099-NEC\r\n" + kNecKey + "\r\n{BEGIN DATA}\r\n" + data + "{END DATA}\r\n";
+}
+
+// The summary line of an extract under the default regional settings.
+inline std::string Summary(const std::string& path, const std::string& counts)
+{
+    return path + ": " + counts + "; decimal separator \".\", date separator \"/\", date order MDY\n";
+}
+
 struct CliResult {
     int status = -1;
     std::string out;

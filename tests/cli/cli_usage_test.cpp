@@ -19,18 +19,6 @@
 
 namespace {
 
-const std::string kNecKey = "KEY 028" "1000000100000000100000000000";
-
-std::string NecExtract(const std::string& data)
-{
-    return "FORM 1099-NEC\r\n" + kNecKey + "\r\n{BEGIN DATA}\r\n" + data + "{END DATA}\r\n";
-}
-
-std::string Summary(const std::string& path, const std::string& counts)
-{
-    return path + ": " + counts + "; decimal separator \".\", date separator \"/\", date order MDY\n";
-}
-
 // What convert and check print, by the report options; "{X}" stands for the extract's path.
 TEST(CliUsage, QuietLeavesTheSummaryAndAConvertEndsWithIt)
 {
