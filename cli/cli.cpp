@@ -4,6 +4,9 @@
 #include "checks/edit_distance.h"
 #include "checks/text_primitives.h"
 #include "cli/extract_commands.h"
+#ifdef OV_WITH_SHEETS
+#include "cli/sheet_command.h"
+#endif
 #include "cli/terminal_text.h"
 #include "extract/reading/line_reader.h"
 #include "template_document/template_document.h"
@@ -36,7 +39,7 @@ struct UsageError {
     std::string suggestion;
 };
 
-constexpr std::array<std::string_view, 5> kCommands = {"forms", "fields", "template", "convert", "check"};
+constexpr std::array<std::string_view, 6> kCommands = {"forms", "fields", "template", "convert", "check", "from-sheet"};
 // The options before the command that take a value, so that the value is not
 // taken for the command.
 constexpr std::array<std::string_view, 3> kValueOptions = {"--decimal-separator", "--date-separator",
@@ -348,6 +351,10 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
     check->add_flag("--all", checkOptions.allFaults, "Accepted as before: every problem is reported by default");
     AddReportOptions(check, checkOptions, checkTexts);
 
+#ifdef OV_WITH_SHEETS
+    SheetCommand fromSheet(app);
+#endif
+
     const bool json = JsonWanted(argc, argv);
     const std::string word = CommandWord(argc, argv);
     if (argc <= 1) {
@@ -395,6 +402,10 @@ int RunCli(int argc, const char* const argv[], std::ostream& out, std::ostream& 
             return RunExtractCommands(convertOptions, {convertFile}, out, err, runEnv);
         else if (check->parsed())
             return CheckExtracts(checkOptions, checkFiles, out, err, runEnv);
+#ifdef OV_WITH_SHEETS
+        else if (fromSheet.Parsed())
+            return fromSheet.Run(out, err, runEnv);
+#endif
     } catch (const UsageError& e) {
         return ReportUsageError(e, json, word, out, err);
     }

@@ -77,9 +77,13 @@ std::vector<std::string> NearestLabels(const std::vector<std::string>& labels, c
     std::stable_sort(distances.begin(), distances.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> nearest;
-    for (std::size_t i = 0; i < distances.size() && i < kNearestLabels; ++i)
-        if (distances[i].first <= std::max<std::size_t>(3, key.size() / 2))
-            nearest.push_back(labels[distances[i].second]);
+    for (const auto& [distance, label] : distances) {
+        const std::string labelKey = MatchKey(labels[label]);
+        const bool contained = labelKey.size() >= 4 && key.size() >= 4
+                               && (key.find(labelKey) != std::string::npos || labelKey.find(key) != std::string::npos);
+        if ((distance <= std::max<std::size_t>(2, key.size() / 3) || contained) && nearest.size() < kNearestLabels)
+            nearest.push_back(labels[label]);
+    }
     return nearest;
 }
 
