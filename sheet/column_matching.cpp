@@ -69,6 +69,17 @@ int GuessForm(const SheetRow& header)
     return tied.front();
 }
 
+// True when the characters of `part` stand in `whole` in their order
+// ("federalwithheld" in "federalincometaxwithheld").
+bool IsSubsequence(std::string_view part, std::string_view whole)
+{
+    std::size_t at = 0;
+    for (const char c : whole)
+        if (at < part.size() && part[at] == c)
+            ++at;
+    return at == part.size();
+}
+
 std::vector<std::string> NearestLabels(const std::vector<std::string>& labels, const std::string& key)
 {
     std::vector<std::pair<std::size_t, std::size_t>> distances; // distance, label
@@ -80,7 +91,7 @@ std::vector<std::string> NearestLabels(const std::vector<std::string>& labels, c
     for (const auto& [distance, label] : distances) {
         const std::string labelKey = MatchKey(labels[label]);
         const bool contained = labelKey.size() >= 4 && key.size() >= 4
-                               && (key.find(labelKey) != std::string::npos || labelKey.find(key) != std::string::npos);
+                               && (IsSubsequence(labelKey, key) || IsSubsequence(key, labelKey));
         if ((distance <= std::max<std::size_t>(2, key.size() / 3) || contained) && nearest.size() < kNearestLabels)
             nearest.push_back(labels[label]);
     }

@@ -127,8 +127,10 @@ std::unique_ptr<csv_parser, ParserFree> MakeParser(char delimiter)
 {
     std::unique_ptr<csv_parser, ParserFree> parser(new csv_parser{}); // NOLINT(cppcoreguidelines-owning-memory): owned by the unique_ptr
     // CSV_REPALL_NL: every line end outside quotes ends a row, so blank rows
-    // keep the row numbers the spreadsheet shows.
-    if (csv_init(parser.get(), CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
+    // keep the row numbers the spreadsheet shows. libcsv tells an
+    // unterminated quote only in strict mode, which also refuses a quote
+    // inside an unquoted cell and text behind a closing quote.
+    if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
         throw std::bad_alloc();
     csv_set_delim(parser.get(), static_cast<unsigned char>(delimiter));
     csv_set_space_func(parser.get(), NoSpace);
@@ -142,7 +144,11 @@ void Feed(csv_parser& parser, std::string_view bytes, RowCollector& rows)
     if (rows.failure)
         std::rethrow_exception(rows.failure);
     if (taken != bytes.size())
-        throw SheetError(rows.row_ + 1, "", std::string("the CSV cannot be read: ") + csv_strerror(csv_error(&parser)));
+        throw SheetError(rows.row_ + 1, "",
+                         csv_error(&parser) == CSV_EPARSE
+                             ? "a quote stands where it cannot: a cell that holds a quote must be quoted whole, "
+                               "with the quote doubled, and nothing may follow a closing quote but the delimiter"
+                             : std::string("the CSV cannot be read: ") + csv_strerror(csv_error(&parser)));
 }
 
 } // namespace

@@ -61,8 +61,11 @@ std::optional<std::string> AmountInFixedForm(std::string_view text, char decimal
 {
     const char grouping = decimal == ',' ? '.' : ',';
     std::string out;
+    bool decimals = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if ((c == grouping || c == decimal) && decimals)
+            return std::nullopt;
         if (c == grouping) {
             // A grouping separator stands before exactly three digits.
             const std::string_view after = text.substr(i + 1, 4);
@@ -70,6 +73,7 @@ std::optional<std::string> AmountInFixedForm(std::string_view text, char decimal
                 return std::nullopt;
         } else if (c == decimal) {
             out += '.';
+            decimals = true;
         } else if (c == '.' || c == ',') {
             return std::nullopt;
         } else {
