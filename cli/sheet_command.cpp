@@ -135,12 +135,12 @@ public:
         }
     }
 
-    std::uint64_t Errors() const { return errors_; }
-    std::uint64_t Warnings() const { return warnings_; }
-    const Json& Problems() const { return problems_; }
+    [[nodiscard]] std::uint64_t Errors() const { return errors_; }
+    [[nodiscard]] std::uint64_t Warnings() const { return warnings_; }
+    [[nodiscard]] const Json& Problems() const { return problems_; }
 
 private:
-    std::string Line(ProblemKind kind, std::uint64_t row, const std::string& column, const std::string& header,
+    [[nodiscard]] std::string Line(ProblemKind kind, std::uint64_t row, const std::string& column, const std::string& header,
                      const std::string& explanation) const
     {
         std::string line = options_.sheet;
@@ -243,7 +243,7 @@ private:
         return Write(output, settings);
     }
 
-    std::string OutputPath() const
+    [[nodiscard]] std::string OutputPath() const
     {
         std::string output = options_.output;
         if (output.empty()) {
@@ -306,7 +306,7 @@ private:
         }
     }
 
-    std::string HeaderOf(const std::string& column) const
+    [[nodiscard]] std::string HeaderOf(const std::string& column) const
     {
         if (!match_ || column.empty() || !request_.header)
             return {};
@@ -357,7 +357,7 @@ private:
         return status;
     }
 
-    std::string SummaryText(const std::string& output, bool written) const
+    [[nodiscard]] std::string SummaryText(const std::string& output, bool written) const
     {
         std::string line = options_.sheet + ": ";
         if (match_)
@@ -371,7 +371,7 @@ private:
         return EscapeControlCharacters(line);
     }
 
-    Json ReportJson(int status, const std::string& output, bool written) const
+    [[nodiscard]] Json ReportJson(int status, const std::string& output, bool written) const
     {
         Json j;
         j["version"] = 1;

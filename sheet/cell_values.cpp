@@ -1,5 +1,6 @@
 #include "sheet/cell_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +58,7 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d)
     y -= m <= 2 ? 1 : 0;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
@@ -137,13 +138,12 @@ std::optional<std::string> SerialDateText(std::string_view text, bool system1904
     return DateText(y, m, d);
 }
 
-std::optional<std::string> PaddedNumberText(std::string_view text, std::string_view code)
+namespace {
+
+// The first section of a padding format with its literals resolved: '0'
+// marks a digit place, '\x01' a literal zero.
+std::string PaddingLayout(std::string_view code)
 {
-    const auto value = ReadNumber(text);
-    if (!value || *value < 0 || *value != std::floor(*value) || *value >= 1e18)
-        return std::nullopt;
-    std::string digits = std::to_string(static_cast<long long>(*value));
-    // The literal layout: '0' marks a digit place.
     std::string layout;
     bool quoted = false;
     for (std::size_t i = 0; i < code.size() && (quoted || code[i] != ';'); ++i) {
@@ -155,9 +155,19 @@ std::optional<std::string> PaddedNumberText(std::string_view text, std::string_v
         else
             layout += quoted && c == '0' ? '\x01' : c;
     }
-    std::size_t places = 0;
-    for (const char c : layout)
-        places += c == '0' ? 1 : 0;
+    return layout;
+}
+
+} // namespace
+
+std::optional<std::string> PaddedNumberText(std::string_view text, std::string_view code)
+{
+    const auto value = ReadNumber(text);
+    if (!value || *value < 0 || *value != std::floor(*value) || *value >= 1e18)
+        return std::nullopt;
+    std::string digits = std::to_string(static_cast<long long>(*value));
+    const std::string layout = PaddingLayout(code);
+    const auto places = static_cast<std::size_t>(std::count(layout.begin(), layout.end(), '0'));
     if (digits.size() < places)
         digits.insert(0, places - digits.size(), '0');
     std::string out;

@@ -140,18 +140,9 @@ void SheetExtractBuilder::Warn(const SheetRow& row, const SuppliedColumn* field,
                          std::move(explanation)});
 }
 
-std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field)
+void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCell& cell, const SuppliedColumn& field)
 {
-    if (!cell)
-        return {};
-    const std::string& text = cell->text;
-    if (text.find_first_of("\r\n") != std::string::npos)
-        throw SheetError(row.number, cell->column, "the cell holds a line break; an extract value is one line");
-    if (text.find('\0') != std::string::npos)
-        throw SheetError(row.number, cell->column, "the cell holds a NUL character");
-    if (EqualsIgnoringCase(Trimmed(text), "{END DATA}"))
-        throw SheetError(row.number, cell->column, "the cell holds the extract's end marker {END DATA}");
-    const std::string_view value = Trimmed(text);
+    const std::string_view value = Trimmed(cell.text);
     const char code = field.typeCode;
     if ((code == 'n' || code == 'N') && AllDigits(value) && value.size() < 9)
         Warn(row, &field, "LeadingZerosLost",
@@ -165,10 +156,26 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
         Warn(row, &field, "ScientificNotation",
              "\"" + std::string(value) + "\" is in scientific notation, as a spreadsheet shows a long number; "
                                          "digits may be lost");
-    if (IsDateCode(code) && AllDigits(value) && value.size() == 5 && (csv_ || cell->kind == CellKind::Number))
+    if (IsDateCode(code) && AllDigits(value) && value.size() == 5 && (csv_ || cell.kind == CellKind::Number))
         Warn(row, &field, "DateTurnedNumber",
              "\"" + std::string(value) + "\" looks like a date the spreadsheet turned into a day number; "
                                          "format the column as a date");
+}
+
+std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field)
+{
+    if (!cell)
+        return {};
+    const std::string& text = cell->text;
+    if (text.find_first_of("\r\n") != std::string::npos)
+        throw SheetError(row.number, cell->column, "the cell holds a line break; an extract value is one line");
+    if (text.find('\0') != std::string::npos)
+        throw SheetError(row.number, cell->column, "the cell holds a NUL character");
+    if (EqualsIgnoringCase(Trimmed(text), "{END DATA}"))
+        throw SheetError(row.number, cell->column, "the cell holds the extract's end marker {END DATA}");
+    const std::string_view value = Trimmed(text);
+    const char code = field.typeCode;
+    WarnOfChangedValue(row, *cell, field);
     if (!csv_ || cell->kind != CellKind::Text)
         return text;
     if (IsAmountCode(code) && sheetSettings_.decimalSeparator != '.') {

@@ -58,6 +58,8 @@ public:
 
 private:
     std::string CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field);
+    // Warns where a spreadsheet has probably changed the cell's value already.
+    void WarnOfChangedValue(const SheetRow& row, const SheetCell& cell, const SuppliedColumn& field);
     void Warn(const SheetRow& row, const SuppliedColumn* field, std::string fault, std::string explanation);
     void CheckTotalRow(const SheetRow& row);
 
