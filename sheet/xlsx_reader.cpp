@@ -312,7 +312,11 @@ private:
     void StartRow(const char** attributes)
     {
         const char* r = Attribute(attributes, "r");
-        const std::uint64_t number = r ? std::strtoull(r, nullptr, 10) : lastRow_ + 1;
+        const std::uint64_t given = r ? std::strtoull(r, nullptr, 10) : 0;
+        const std::uint64_t number = given == 0 ? lastRow_ + 1 : given;
+        if (number <= lastRow_)
+            throw SheetError(number, "", "the worksheet is damaged: row " + std::to_string(number)
+                                             + " follows row " + std::to_string(lastRow_));
         if (number > lastRow_ + 1)
             summary.blankRows += number - lastRow_ - 1;
         lastRow_ = number;

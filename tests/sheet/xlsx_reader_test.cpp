@@ -61,6 +61,7 @@ TEST(XlsxReader, FaultsAreLocated)
         {"error_value.xlsx", "", 0, 2, "C", "the cell holds the error value #DIV/0!"},
         {"unmappable.xlsx", "", 0, 3, "B", "the character U+0141"},
         {"empty.xlsx", "", 0, 0, "", "the sheet has no row that is not blank"},
+        {"rows_out_of_order.xlsx", "", 0, 3, "", "the worksheet is damaged: row 3 follows row 5"},
         {"no_workbook.xlsx", "", 0, 0, "", "the file is a zip file but no XLSX workbook"},
         {"not_a_zip.xlsx", "", 0, 0, "", "the file is no XLSX workbook"},
         {"damaged.xlsx", "", 0, 0, "", "the zip file is damaged"},

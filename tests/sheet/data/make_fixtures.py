@@ -51,6 +51,8 @@ FIXTURES = {
         HEADER, {"r": 3, "cells": [s("B3", "Łukasz")]}]}]),
     "empty.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": []}]),
     "no_workbook.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": []}], parts={"xl/workbook.xml": None}),
+    "rows_out_of_order.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": [
+        HEADER, {"r": 5, "cells": [s("B5", "x")]}, {"r": 3, "cells": [s("B3", "y")]}]}]),
     "bomb.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": [HEADER]}],
                       parts={"xl/sharedStrings.xml": '<?xml version="1.0"?><sst>' + " " * (4 << 20) + "</sst>"}),
 }
@@ -60,7 +62,10 @@ def main():
     for name, spec in FIXTURES.items():
         with zipfile.ZipFile(os.path.join(HERE, name), "w", zipfile.ZIP_DEFLATED) as z:
             for part, text in workbook_parts(spec).items():
-                z.writestr(part, text.encode("utf-8"))
+                # A fixed time, so that the same spec gives the same bytes.
+                info = zipfile.ZipInfo(part, date_time=(2021, 1, 1, 0, 0, 0))
+                info.compress_type = zipfile.ZIP_DEFLATED
+                z.writestr(info, text.encode("utf-8"))
     # A zip whose worksheet's bytes are damaged: its CRC no longer matches.
     good = open(os.path.join(HERE, "values.xlsx"), "rb").read()
     at = good.find(b"xl/worksheets/sheet1.xml") + len("xl/worksheets/sheet1.xml") + 40
