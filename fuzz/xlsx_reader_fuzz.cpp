@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         });
     } catch (const ov::SheetError& e) {
-        Require(handed.count(e.Row()) == 0, "a fault names no row handed on whole", input, e.what());
+        // A row number given twice or going back names the row it repeats or goes back to.
+        const bool outOfOrder = std::string_view(e.what()).starts_with("the worksheet is damaged: row");
+        Require(outOfOrder || handed.count(e.Row()) == 0, "a fault names no row handed on whole", input, e.what());
     }
     std::remove(WorkbookPath().c_str());
     return 0;

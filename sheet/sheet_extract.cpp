@@ -198,29 +198,39 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
 void SheetExtractBuilder::CheckTotalRow(const SheetRow& row)
 {
     bool total = false;
-    bool amount = false;
     for (const SheetCell& cell : row.cells) {
         const std::string key = UpperCaseAscii(Trimmed(cell.text));
-        if (key == "TOTAL" || key == "TOTALS" || key == "TOTAL:" || key == "TOTALS:")
-            total = true;
-        for (std::size_t i = 0; i < supplied_.size(); ++i)
-            if (ColumnIndex(cell.column) == suppliedIndex_[i] && IsAmountCode(supplied_[i].typeCode)
-                && !Trimmed(cell.text).empty())
-                amount = true;
+        total = total || key == "TOTAL" || key == "TOTALS" || key == "TOTAL:" || key == "TOTALS:";
     }
-    if (total && amount)
-        Warn(row, nullptr, "TotalRow", "the row says \"Total\" beside amounts: it would be imported as a recipient");
+    if (!total)
+        return;
+    for (std::size_t i = 0; i < supplied_.size(); ++i) {
+        const long index = suppliedIndex_[i];
+        const SheetCell* cell = index >= 0 && static_cast<std::size_t>(index) < cellAt_.size()
+                                    ? cellAt_[static_cast<std::size_t>(index)]
+                                    : nullptr;
+        if (cell && IsAmountCode(supplied_[i].typeCode) && !Trimmed(cell->text).empty()) {
+            Warn(row, nullptr, "TotalRow", "the row says \"Total\" beside amounts: it would be imported as a recipient");
+            return;
+        }
+    }
 }
 
 void SheetExtractBuilder::AddRow(const SheetRow& row)
 {
-    // Cells by column index; rows are short, so a linear look-up serves.
+    // The row's cells by column index, each index read once.
+    cellAt_.clear();
+    for (const SheetCell& c : row.cells) {
+        const long index = ColumnIndex(c.column);
+        if (index < 0)
+            continue;
+        if (cellAt_.size() <= static_cast<std::size_t>(index))
+            cellAt_.resize(static_cast<std::size_t>(index) + 1, nullptr);
+        cellAt_[static_cast<std::size_t>(index)] = &c;
+    }
     for (std::size_t i = 0; i < supplied_.size(); ++i) {
-        const SheetCell* cell = nullptr;
-        for (const SheetCell& c : row.cells)
-            if (ColumnIndex(c.column) == suppliedIndex_[i])
-                cell = &c;
-        extract_ += CellValue(row, cell, supplied_[i]);
+        const auto index = static_cast<std::size_t>(suppliedIndex_[i]);
+        extract_ += CellValue(row, index < cellAt_.size() ? cellAt_[index] : nullptr, supplied_[i]);
         extract_ += "\r\n";
     }
     CheckTotalRow(row);

@@ -67,6 +67,7 @@ private:
     std::vector<SuppliedColumn> supplied_;
     std::vector<long> suppliedIndex_; // the column index of each supplied field
     std::vector<std::uint64_t> recordRows_;
+    std::vector<const SheetCell*> cellAt_; // the current row's cells by column index
     std::vector<SheetWarning> warnings_;
     RegionalSettings sheetSettings_;
     int currentYear_;
