@@ -1,6 +1,7 @@
 #include "cli/sheet_command.h"
 
 #include "checks/ascii.h"
+#include "checks/value_checks.h"
 #include "cli/extract_commands.h"
 #include "cli/report_output.h"
 #include "cli/terminal_text.h"
@@ -17,6 +18,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -161,10 +163,42 @@ private:
     Json problems_ = Json::array();
 };
 
+// The explanation of a rejected CSV amount or date in the sheet's own terms:
+// the amount as the sheet wrote it (its grouping aside) and the examples in
+// the sheet's regional settings. Empty when the extract's own explanation
+// already speaks in them.
+std::string SheetTermsExplanation(const Problem& p, const RegionalSettings& sheet, int currentYear)
+{
+    const RegionalSettings fixed = ExtractRegionalSettings();
+    const bool amount = p.typeCode == 'C' || p.typeCode == 'c' || p.typeCode == '#' || p.typeCode == 'w';
+    const bool date = p.typeCode == 'D';
+    if (p.kind != ProblemKind::Error || (!amount && !date)
+        || (amount && sheet.decimalSeparator == fixed.decimalSeparator)
+        || (date && sheet.dateSeparator == fixed.dateSeparator && sheet.dateOrder == fixed.dateOrder))
+        return {};
+    if (date) {
+        std::string normalized = p.value;
+        NormalizeDate(normalized, sheet, currentYear);
+        return ValueErrorExplanation(p.typeCode, p.value, normalized, sheet);
+    }
+    // The sheet's reading has taken the grouping out and made the decimal
+    // separator "."; the extract road's explanation would speak of its own
+    // reading of ",".
+    std::string shown = p.value;
+    std::replace(shown.begin(), shown.end(), '.', sheet.decimalSeparator);
+    const std::string grouped = sheet.decimalSeparator == ',' ? "1.234,56" : "1,234" + std::string(1, sheet.decimalSeparator) + "56";
+    return "\"" + shown + "\" is not an amount; expected an amount such as " + grouped + " or 1234"
+           + sheet.decimalSeparator + "56 (" + std::string(TypeHint(p.typeCode)) + ")";
+}
+
 // The extract's problems, told against the sheet's rows and columns.
 class LocatedProblems final : public ProblemSink {
 public:
-    LocatedProblems(const SheetExtractBuilder& builder, SheetReport& report) : builder_(builder), report_(report) {}
+    LocatedProblems(const SheetExtractBuilder& builder, SheetReport& report, const RegionalSettings* sheetSettings,
+                    int currentYear)
+        : builder_(builder), report_(report), sheetSettings_(sheetSettings), currentYear_(currentYear)
+    {
+    }
 
     void AddProblem(const Problem& p) override
     {
@@ -178,13 +212,17 @@ public:
         const std::string field = MatchKey(column.header) == MatchKey(column.label)
                                       ? std::string()
                                       : "field \"" + column.label + "\": ";
+        const std::string sheetTerms =
+            sheetSettings_ ? SheetTermsExplanation(p, *sheetSettings_, currentYear_) : std::string();
         report_.Add(p.kind, builder_.RecordRows()[p.record - 1], column.column, column.header, p.fault,
-                    field + p.explanation, &p);
+                    field + (sheetTerms.empty() ? p.explanation : sheetTerms), &p);
     }
 
 private:
     const SheetExtractBuilder& builder_;
     SheetReport& report_;
+    const RegionalSettings* sheetSettings_; // a CSV sheet's conventions; null for XLSX
+    int currentYear_;
 };
 
 class SheetRun {
@@ -234,7 +272,8 @@ private:
         }
         VerifySettings settings = env_.settings;
         settings.regional = ExtractRegionalSettings();
-        LocatedProblems located(*builder_, report_);
+        LocatedProblems located(*builder_, report_, csv_ ? &env_.settings.regional : nullptr,
+                                env_.settings.currentYear);
         for (const SheetWarning& w : builder_->Warnings())
             report_.Add(ProblemKind::Warning, w.row, w.column, w.header, w.fault, w.explanation);
         ReportExtractTextProblems(output, builder_->Extract(), settings, located);

@@ -90,6 +90,21 @@ std::string DateInFixedForm(const CalendarDate& date)
     return buffer;
 }
 
+// A date of six or eight digits with the separators put in, in the sheet's
+// date order (311221 and 31122021 for day-month-year); any other text as it is.
+std::string WithDateSeparators(std::string_view value, const RegionalSettings& s)
+{
+    if (!AllDigits(value) || (value.size() != 6 && value.size() != 8))
+        return std::string(value);
+    const std::string sep(1, s.dateSeparator);
+    const std::string v(value);
+    if (s.dateOrder == DateOrder::YearMonthDay) {
+        const std::size_t year = value.size() - 4;
+        return v.substr(0, year) + sep + v.substr(year, 2) + sep + v.substr(year + 2, 2);
+    }
+    return v.substr(0, 2) + sep + v.substr(2, 2) + sep + v.substr(4);
+}
+
 // An amount as the sheet's conventions write it, for explanations.
 std::string ExampleAmount(const RegionalSettings& s)
 {
@@ -187,9 +202,11 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
     }
     const RegionalSettings fixed = ExtractRegionalSettings();
     if (IsDateCode(code) && !value.empty()
-        && (sheetSettings_.dateSeparator != fixed.dateSeparator || sheetSettings_.dateOrder != fixed.dateOrder)
-        && value.find(sheetSettings_.dateSeparator) != std::string_view::npos) {
-        if (const auto date = ReadShortDate(value, sheetSettings_, currentYear_))
+        && (sheetSettings_.dateSeparator != fixed.dateSeparator || sheetSettings_.dateOrder != fixed.dateOrder)) {
+        const std::string separated = WithDateSeparators(value, sheetSettings_);
+        if (separated.find(sheetSettings_.dateSeparator) == std::string::npos)
+            return text;
+        if (const auto date = ReadShortDate(separated, sheetSettings_, currentYear_))
             return DateInFixedForm(*date);
     }
     return text;

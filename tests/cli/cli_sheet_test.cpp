@@ -84,6 +84,9 @@ TEST(CliFromSheet, AFaultWritesNothingAndIsLocated)
         {"a line break in a cell", "Name line 1,Nonemployee compensation\r\n\"A\nB\",1\r\n", {}, 1,
          ":2:A (\"Name line 1\"): error: the cell holds a line break"},
         {"an empty sheet", "\r\n\r\n", {}, 1, ": error: the sheet has no row that is not blank"},
+        {"an amount told in the sheet's terms", "Name line 1;Nonemployee compensation\r\nA;1.234,5O\r\n",
+         {"--decimal-separator", ",", "--date-separator", ".", "--date-order", "DMY"}, 1,
+         ":2:B (\"Nonemployee compensation\"): error: \"1234,5O\" is not an amount; expected an amount "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

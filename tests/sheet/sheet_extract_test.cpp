@@ -83,7 +83,10 @@ TEST(SheetExtract, CsvDatesWrittenMonthDayYear)
         {{',', '.', ov::DateOrder::DayMonthYear}, "1.2.21", "02/01/2021"},
         {{'.', '-', ov::DateOrder::YearMonthDay}, "2021-12-31", "12/31/2021"},
         {{'.', '/', ov::DateOrder::MonthDayYear}, "12/31/21", "12/31/21"}, // already the extract's form
-        {{',', '.', ov::DateOrder::DayMonthYear}, "31122021", "31122021"},  // no separator: the extract reads it
+        {{',', '.', ov::DateOrder::DayMonthYear}, "31122021", "12/31/2021"},
+        {{',', '.', ov::DateOrder::DayMonthYear}, "311221", "12/31/2021"},
+        {{'.', '-', ov::DateOrder::YearMonthDay}, "20211231", "12/31/2021"},
+        {{',', '.', ov::DateOrder::DayMonthYear}, "3112202", "3112202"}, // seven digits: the extract reads them
         {{',', '.', ov::DateOrder::DayMonthYear}, "32.12.2021", "32.12.2021"}, // no date: the extract rejects it
     };
     for (const Case& c : cases) {
