@@ -325,10 +325,13 @@ private:
         const char* hidden = Attribute(attributes, "hidden");
         row_.hidden = hidden && (std::strcmp(hidden, "1") == 0 || std::strcmp(hidden, "true") == 0);
         nextColumn_ = 0;
+        inRow_ = true;
     }
 
     void StartCell(const char** attributes)
     {
+        if (!inRow_)
+            throw SheetError(0, "", "the worksheet is damaged: a cell stands outside any row");
         const char* r = Attribute(attributes, "r");
         column_ = r ? ColumnOf(r) : ColumnLetters(nextColumn_);
         const long index = ColumnIndex(column_);
@@ -414,6 +417,7 @@ private:
 
     void EndRow()
     {
+        inRow_ = false;
         if (row_.cells.empty()) {
             ++summary.blankRows;
             return;
@@ -433,7 +437,7 @@ private:
     int style_ = 0;
     int phonetic_ = 0;
     char collecting_ = 0;
-    bool inInline_ = false, hasValue_ = false, hasFormula_ = false;
+    bool inInline_ = false, hasValue_ = false, hasFormula_ = false, inRow_ = false;
 };
 
 // The part name of the worksheet the options name.
