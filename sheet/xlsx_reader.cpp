@@ -311,6 +311,9 @@ public:
 private:
     void StartRow(const char** attributes)
     {
+        if (inRow_)
+            throw SheetError(row_.number, "", "the worksheet is damaged: a row starts inside row "
+                                                  + std::to_string(row_.number));
         const char* r = Attribute(attributes, "r");
         const std::uint64_t given = r ? std::strtoull(r, nullptr, 10) : 0;
         const std::uint64_t number = given == 0 ? lastRow_ + 1 : given;
