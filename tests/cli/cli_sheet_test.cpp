@@ -171,3 +171,28 @@ TEST(CliFromSheet, JsonLocatesEachProblem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CliFromSheet, AnXlsxWorkbookByItsValues)
+{
+    TestFolder folder;
+    const std::string workbook = folder / "values.xlsx";
+    WriteFile(workbook, ReadFile(std::string(OV_SHEET_DATA) + "/values.xlsx"));
+    CliRunner runner;
+    const CliResult r = runner.Run({"from-sheet", "W-2", workbook});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("values.xlsx:4: warning: the row is hidden or filtered out in the sheet"), std::string::npos)
+        << r.out;
+    const std::string extract = ReadFile(folder / "values.txt");
+    // Last name, Zip code, SSN, Wages, Statutory employee indicator: in field order.
+    EXPECT_NE(extract.find("{BEGIN DATA}\r\nM\xFCller\r\n02134\r\n012-34-5678\r\n50000.1\r\nTRUE\r\n"
+                           "Smith\r\n12/31/2021\r\n123456789\r\n0.30000000000000004\r\nFALSE\r\n{END DATA}\r\n"),
+              std::string::npos)
+        << extract;
+    const CliResult other = runner.Run({"from-sheet", workbook, "--sheet", "Other", "-o", folder / "other.txt"});
+    EXPECT_EQ(other.status, 0) << other.out << other.err;
+    EXPECT_NE(ReadFile(folder / "other.txt").find("{BEGIN DATA}\r\n7\r\n{END DATA}"), std::string::npos);
+}
+
+} // namespace
