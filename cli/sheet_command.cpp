@@ -259,6 +259,11 @@ private:
 
     int Execute()
     {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(options_.sheet, error))
+            throw CommandFailure{2, "no sheet " + EscapeForTerminal(options_.sheet) + ": "
+                                        + (std::filesystem::is_directory(options_.sheet, error) ? "the path names a folder"
+                                                                                                : "no such file")};
         request_.form = options_.form;
         request_.header = !options_.noHeader;
         if (!options_.mapFile.empty())

@@ -113,6 +113,9 @@ TEST(CliFromSheet, AnExistingExtractIsReplacedOnlyWithForce)
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("nec.txt exists; --force replaces it"), std::string::npos) << refused.err;
     EXPECT_EQ(ReadFile(folder / "nec.txt"), "old");
+    const CliResult missing = runner.Run({"from-sheet", folder / "missing.xlsx"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("missing.xlsx: no such file"), std::string::npos) << missing.err;
     const CliResult forced = runner.Run({"from-sheet", folder / "nec.csv", "--force"});
     EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
     EXPECT_EQ(ReadFile(folder / "nec.txt"), kNecExtract);
