@@ -39,7 +39,11 @@ struct UsageError {
     std::string suggestion;
 };
 
+#ifdef OV_WITH_SHEETS
 constexpr std::array<std::string_view, 6> kCommands = {"forms", "fields", "template", "convert", "check", "from-sheet"};
+#else
+constexpr std::array<std::string_view, 5> kCommands = {"forms", "fields", "template", "convert", "check"};
+#endif
 // The options before the command that take a value, so that the value is not
 // taken for the command.
 constexpr std::array<std::string_view, 3> kValueOptions = {"--decimal-separator", "--date-separator",
