@@ -4,6 +4,9 @@
 #include "checks/edit_distance.h"
 #include "checks/text_primitives.h"
 #include "cli/extract_commands.h"
+#ifdef OV_WITH_SHEETS
+#include "cli/sheet_command.h"
+#endif
 #include "cli/terminal_text.h"
 #include "conversion/conversion_service.h"
 #include "extract/reading/line_reader.h"
@@ -19,6 +22,7 @@
 #include <array>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #ifndef OV_VERSION
@@ -36,7 +40,13 @@ struct UsageError {
     std::string suggestion;
 };
 
+#ifdef OV_WITH_SHEETS
+constexpr std::array<std::string_view, 6> kCommands = {"forms", "fields", "template", "convert", "check", "from-sheet"};
+constexpr std::string_view kCommandList = "forms, fields, template, convert, check and from-sheet";
+#else
 constexpr std::array<std::string_view, 5> kCommands = {"forms", "fields", "template", "convert", "check"};
+constexpr std::string_view kCommandList = "forms, fields, template, convert and check";
+#endif
 // The options before the command that take a value, so that the value is not
 // taken for the command.
 constexpr std::array<std::string_view, 3> kValueOptions = {"--decimal-separator", "--date-separator",
@@ -89,7 +99,7 @@ UsageError UnknownCommand(const std::string& word)
         e.reason += "; to verify an extract: ovdm check " + EscapeForTerminal(word);
         e.suggestion = "check";
     } else {
-        e.reason += "; the commands are forms, fields, template, convert and check";
+        e.reason += "; the commands are " + std::string(kCommandList);
     }
     return e;
 }
@@ -216,6 +226,9 @@ struct CommandLine {
     std::vector<long long> positions;
     ExtractCommandLine convert;
     ExtractCommandLine check;
+#ifdef OV_WITH_SHEETS
+    std::optional<SheetCommand> fromSheet;
+#endif
 
     CommandLine();
     CommandLine(const CommandLine&) = delete;
@@ -250,6 +263,9 @@ CommandLine::CommandLine()
     DefineProgram();
     DefineListings();
     DefineExtractCommands();
+#ifdef OV_WITH_SHEETS
+    fromSheet.emplace(app);
+#endif
 }
 
 void CommandLine::DefineProgram()
@@ -432,6 +448,10 @@ int RunCommand(CommandLine& line, std::ostream& out, std::ostream& err, const Cl
         return RunExtractCommands(line.convert.options, line.convert.files, out, err, env);
     else if (line.check.command->parsed())
         return RunExtractCommands(line.check.options, line.check.files, out, err, env);
+#ifdef OV_WITH_SHEETS
+    else if (line.fromSheet->Parsed())
+        return line.fromSheet->Run(out, err, env);
+#endif
     return FinishOutput(0, out, err, env);
 }
 

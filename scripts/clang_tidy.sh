@@ -10,7 +10,7 @@ root=$PWD
 mapfile -t files < <(python3 - "$build/compile_commands.json" "$root" <<'PY'
 import json, sys, os
 root = sys.argv[2]
-layers = ("schema", "checks", "extract", "conversion", "template_document", "platform", "cli", "app", "template", "ui")
+layers = ("schema", "checks", "extract", "conversion", "template_document", "platform", "sheet", "cli", "app", "template", "ui")
 seen = set()
 for entry in json.load(open(sys.argv[1])):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))

@@ -5,6 +5,7 @@
 OV_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libcli11-dev nlohmann-json3-dev
+  libcsv-dev libminizip-dev libexpat1-dev zlib1g-dev
 )
 # What building and showing the desktop program OV2021DM needs besides.
 OV_DESKTOP_PACKAGES=(

@@ -57,7 +57,7 @@ targets=(ovdm schema_test value_checks_test value_checks_bad_input_test extract_
          template_document_test platform_test cli_test)
 cmake -S . -B "$build/ovdm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOV_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DOV_BUILD_GUI=OFF -DOV_WERROR=ON \
-  "${launcher[@]}" >/dev/null
+  -DOV_WITH_SHEETS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build/ovdm" -j "$(nproc)" --target "${targets[@]}"
 ovdm_exe=$build/ovdm/cli/ovdm.exe
 

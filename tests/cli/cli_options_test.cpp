@@ -22,18 +22,22 @@ TEST(CliEdges, NoArgumentsPrintsTheHelpAsAUsageError)
 
 TEST(CliEdges, UnknownCommandSuggestsTheNearestOne)
 {
+#ifdef OV_WITH_SHEETS
+    const std::string commands = "forms, fields, template, convert, check and from-sheet\n";
+#else
+    const std::string commands = "forms, fields, template, convert and check\n";
+#endif
     struct Case {
         std::vector<std::string> args;
-        const char* err;
+        std::string err;
     };
     const Case cases[] = {
         {{"chek", "x.txt"}, "ovdm: unknown command \"chek\"; did you mean \"check\"?\n"},
         {{"convet"}, "ovdm: unknown command \"convet\"; did you mean \"convert\"?\n"},
         {{"--date-order", "DMY", "feilds", "W-2"}, "ovdm: unknown command \"feilds\"; did you mean \"fields\"?\n"},
-        {{"verify"}, "ovdm: unknown command \"verify\"; the commands are forms, fields, template, convert and check\n"},
+        {{"verify"}, "ovdm: unknown command \"verify\"; the commands are " + commands},
         {{"./extract.txt"}, "ovdm: unknown command \"./extract.txt\"; to verify an extract: ovdm check ./extract.txt\n"},
-        {{"ch\x1b[2Jek"}, "ovdm: unknown command \"ch\\x1b[2Jek\"; the commands are forms, fields, template, convert "
-                          "and check\n"},
+        {{"ch\x1b[2Jek"}, "ovdm: unknown command \"ch\\x1b[2Jek\"; the commands are " + commands},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));

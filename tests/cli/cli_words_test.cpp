@@ -35,7 +35,7 @@ std::set<std::string> Options(const ov::CliCommandWords& command)
 std::map<std::string, std::set<std::string>> CompletionOptions(const std::string& script)
 {
     std::map<std::string, std::set<std::string>> offered;
-    const std::regex line(R"re(\n\s*("?"?|[a-z]+)\) opts='([^']*)')re");
+    const std::regex line(R"re(\n\s*("?"?|[a-z][a-z-]*)\) opts='([^']*)')re");
     for (auto it = std::sregex_iterator(script.begin(), script.end(), line); it != std::sregex_iterator(); ++it) {
         std::string command = (*it)[1];
         if (command == "\"\"")
@@ -76,7 +76,7 @@ TEST(CliWords, TheCompletionOffersEachCommandsOptionsExactly)
             before = expected;
             before.erase("--help");
             before.erase("--version");
-        } else if (command.name == "check" || command.name == "convert") {
+        } else if (command.name == "check" || command.name == "convert" || command.name == "from-sheet") {
             // The regional options may follow these commands.
             expected.insert(before.begin(), before.end());
         }
@@ -102,7 +102,13 @@ TEST(CliWords, TheCompletionOffersEachCommandsOptionsExactly)
             EXPECT_NE(script.find("case $prev in"), std::string::npos);
         }
     }
+#ifndef OV_WITH_SHEETS
+    // A build without the sheet readers has no from-sheet.
+    EXPECT_TRUE(offered.count("from-sheet"));
+    EXPECT_EQ(offered.size(), words.size() + 1);
+#else
     EXPECT_EQ(offered.size(), words.size());
+#endif
 }
 
 TEST(CliWords, TheManualDocumentsEveryOptionAndNoOther)
@@ -130,6 +136,12 @@ TEST(CliWords, TheManualDocumentsEveryOptionAndNoOther)
         std::erase(name, '\\');
         documented.insert(name);
     }
+#ifndef OV_WITH_SHEETS
+    // A build without the sheet readers has none of from-sheet's own options.
+    for (const char* sheetOnly : {"--output", "--force", "--convert", "--print-mapping", "--map", "--no-header",
+                                  "--sheet", "--delimiter"})
+        EXPECT_EQ(documented.erase(sheetOnly), 1u) << sheetOnly;
+#endif
     EXPECT_EQ(documented, program);
 }
 

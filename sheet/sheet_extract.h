@@ -1,0 +1,78 @@
+// A sheet's rows turned into a data extract: FORM, a KEY of the matched
+// fields and one record per row, each value as the sheet means it and
+// written in the one form the extract is then verified in ("." as decimal
+// separator, "/" and month-day-year for dates).
+#pragma once
+
+#include "platform/regional_format.h"
+#include "sheet/column_matching.h"
+#include "sheet/sheet.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+// Something a spreadsheet has probably done to a value already, or a row
+// that is probably not a recipient: reported, and the extract is still written.
+struct SheetWarning {
+    std::uint64_t row = 0;
+    std::string column; // empty: the row as a whole
+    std::string header;
+    std::string fault;  // a name for reports ("LeadingZerosLost")
+    std::string explanation;
+};
+
+// The regional settings the extract is written and verified in.
+[[nodiscard]] RegionalSettings ExtractRegionalSettings();
+
+// Where a supplied field of the extract comes from in the sheet.
+struct SuppliedColumn {
+    int position = 0; // in the form, from 1
+    std::string column;
+    std::string header;
+    std::string label;
+    char typeCode = '\0';
+};
+
+class SheetExtractBuilder {
+public:
+    // `sheetSettings` are the conventions CSV amounts and dates are read in
+    // (the regional settings in use); `csv` says whether cells are text as
+    // typed (CSV) or values with a kind (XLSX). Never fails.
+    SheetExtractBuilder(const ColumnMatch& match, const RegionalSettings& sheetSettings, int currentYear, bool csv);
+
+    // Adds one data row as a record. Throws SheetError for a cell that cannot
+    // be one extract line: a line break, a NUL byte, the end marker's text,
+    // or (in a CSV amount field) a "." or "," the sheet's conventions do not
+    // explain.
+    void AddRow(const SheetRow& row);
+
+    // The extract: lines ended by CR LF.
+    [[nodiscard]] const std::string& Extract();
+    const std::vector<SuppliedColumn>& Supplied() const { return supplied_; }
+    // The sheet row of record r is RecordRows()[r - 1].
+    const std::vector<std::uint64_t>& RecordRows() const { return recordRows_; }
+    const std::vector<SheetWarning>& Warnings() const { return warnings_; }
+
+private:
+    std::string CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field);
+    // Warns where a spreadsheet has probably changed the cell's value already.
+    void WarnOfChangedValue(const SheetRow& row, const SheetCell& cell, const SuppliedColumn& field);
+    void Warn(const SheetRow& row, const SuppliedColumn* field, std::string fault, std::string explanation);
+    void CheckTotalRow(const SheetRow& row);
+
+    std::string extract_;
+    std::vector<SuppliedColumn> supplied_;
+    std::vector<long> suppliedIndex_; // the column index of each supplied field
+    std::vector<std::uint64_t> recordRows_;
+    std::vector<const SheetCell*> cellAt_; // the current row's cells by column index
+    std::vector<SheetWarning> warnings_;
+    RegionalSettings sheetSettings_;
+    int currentYear_;
+    bool csv_;
+    bool finished_ = false;
+};
+
+} // namespace ov
