@@ -22,6 +22,9 @@ namespace ov {
 // Control characters are escaped; no line end. Never fails.
 std::string ProblemLine(std::string_view path, const Problem& problem);
 
+// "1 error", "2 errors": `n` and the word for its number. Never fails.
+[[nodiscard]] std::string Count(std::uint64_t n, std::string_view one, std::string_view many);
+
 // PATH: 2 records, 1 error, 1 warning; decimal separator ".", date separator
 // "/", date order MDY. `records` is left out when not known. Never fails.
 std::string SummaryLine(std::string_view path, std::optional<std::uint64_t> records, std::uint64_t errors,

@@ -408,9 +408,9 @@ private:
             line += "form " + std::string(FormNames[static_cast<std::size_t>(match_->formIndex)])
                     + (match_->formGuessed ? " (best match of the headers), " : ", ");
         if (builder_)
-            line += std::to_string(builder_->RecordRows().size()) + " records, ";
-        line += std::to_string(summary_.blankRows) + " blank rows skipped, " + std::to_string(report_.Errors())
-                + " errors, " + std::to_string(report_.Warnings()) + " warnings";
+            line += Count(builder_->RecordRows().size(), "record", "records") + ", ";
+        line += Count(summary_.blankRows, "blank row", "blank rows") + " skipped, "
+                + Count(report_.Errors(), "error", "errors") + ", " + Count(report_.Warnings(), "warning", "warnings");
         line += written ? "; extract written to " + output : "; nothing written";
         return EscapeControlCharacters(line);
     }
