@@ -45,8 +45,8 @@ public:
         : std::runtime_error(what), row_(row), column_(std::move(column))
     {
     }
-    std::uint64_t Row() const { return row_; }
-    const std::string& Column() const { return column_; }
+    [[nodiscard]] std::uint64_t Row() const { return row_; }
+    [[nodiscard]] const std::string& Column() const { return column_; }
 
 private:
     std::uint64_t row_;

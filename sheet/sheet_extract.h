@@ -51,10 +51,10 @@ public:
 
     // The extract: lines ended by CR LF.
     [[nodiscard]] const std::string& Extract();
-    const std::vector<SuppliedColumn>& Supplied() const { return supplied_; }
+    [[nodiscard]] const std::vector<SuppliedColumn>& Supplied() const { return supplied_; }
     // The sheet row of record r is RecordRows()[r - 1].
-    const std::vector<std::uint64_t>& RecordRows() const { return recordRows_; }
-    const std::vector<SheetWarning>& Warnings() const { return warnings_; }
+    [[nodiscard]] const std::vector<std::uint64_t>& RecordRows() const { return recordRows_; }
+    [[nodiscard]] const std::vector<SheetWarning>& Warnings() const { return warnings_; }
 
 private:
     std::string CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field);
