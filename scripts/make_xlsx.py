@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes a small XLSX workbook with python3's zipfile, for the sheet readers' tests.
 
-    scripts/make_xlsx.py OUT.xlsx SPEC.json
+    scripts/make_xlsx.py OUT.xlsx LAYOUT.json
 
-SPEC: {"sheets": [{"name": "Sheet1", "rows": [ROW, ...]}], "date1904": false,
+LAYOUT: {"sheets": [{"name": "Sheet1", "rows": [ROW, ...]}], "date1904": false,
        "formats": {"164": "00000"}, "styles": [0, 14, 164]}
 A ROW is {"r": 2, "hidden": false, "cells": [CELL, ...]}; a CELL is
 {"r": "A2", "t": "s"|"n"|"b"|"str"|"inlineStr"|"e", "v": "...", "f": "...", "s": 1}.
@@ -51,13 +51,13 @@ def sheet_xml(sheet, shared):
         NS, "".join(rows))
 
 
-def workbook_parts(spec):
-    sheets = spec["sheets"]
+def workbook_parts(layout):
+    sheets = layout["sheets"]
     shared = []
     parts = {}
     for i, sheet in enumerate(sheets):
         parts["xl/worksheets/sheet%d.xml" % (i + 1)] = sheet_xml(sheet, shared)
-    pr = '<workbookPr date1904="1"/>' if spec.get("date1904") else "<workbookPr/>"
+    pr = '<workbookPr date1904="1"/>' if layout.get("date1904") else "<workbookPr/>"
     entries = "".join('<sheet name=%s sheetId="%d" r:id="rId%d"/>' % (quoteattr(s["name"]), i + 1, i + 1)
                       for i, s in enumerate(sheets))
     parts["xl/workbook.xml"] = '<?xml version="1.0"?><workbook %s %s>%s<sheets>%s</sheets></workbook>' % (
@@ -68,13 +68,13 @@ def workbook_parts(spec):
     parts["xl/sharedStrings.xml"] = '<?xml version="1.0"?><sst %s>%s</sst>' % (
         NS, "".join("<si><t>%s</t></si>" % escape(s) for s in shared))
     formats = "".join('<numFmt numFmtId="%s" formatCode=%s/>' % (k, quoteattr(v))
-                      for k, v in spec.get("formats", {}).items())
-    xfs = "".join('<xf numFmtId="%d"/>' % n for n in spec.get("styles", [0]))
+                      for k, v in layout.get("formats", {}).items())
+    xfs = "".join('<xf numFmtId="%d"/>' % n for n in layout.get("styles", [0]))
     parts["xl/styles.xml"] = ('<?xml version="1.0"?><styleSheet %s><numFmts>%s</numFmts>'
                               '<cellStyleXfs><xf numFmtId="0"/></cellStyleXfs><cellXfs>%s</cellXfs></styleSheet>'
                               % (NS, formats, xfs))
     parts["[Content_Types].xml"] = '<?xml version="1.0"?><Types/>'
-    for name, text in spec.get("parts", {}).items():
+    for name, text in layout.get("parts", {}).items():
         if text is None:
             parts.pop(name, None)
         else:
@@ -85,9 +85,9 @@ def workbook_parts(spec):
 def main():
     out, spec_file = sys.argv[1], sys.argv[2]
     with open(spec_file, encoding="utf-8") as f:
-        spec = json.load(f)
+        layout = json.load(f)
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, text in workbook_parts(spec).items():
+        for name, text in workbook_parts(layout).items():
             z.writestr(name, text.encode("utf-8"))
 
 
