@@ -372,6 +372,8 @@ namespace {
 // passes through a limit smaller than itself.
 TEST_F(BadExtracts, StandardInputStreamsUnderAMemoryLimit)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under a memory limit; the plain build runs it";
     const std::string large = Folder("stdin", 0755) + "/large.txt";
     WriteFile(large, NecExtract(6000000)); // about 130 MB, more than the limit
     struct Case {
