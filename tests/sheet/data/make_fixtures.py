@@ -4,7 +4,7 @@
     python3 tests/sheet/data/make_fixtures.py
 
 Each fixture is a few hundred bytes; they are committed, so the tests need
-no python3. Run again after changing a spec below."""
+no python3. Run again after changing a layout below."""
 import os
 import sys
 import zipfile
@@ -59,10 +59,10 @@ FIXTURES = {
 
 
 def main():
-    for name, spec in FIXTURES.items():
+    for name, layout in FIXTURES.items():
         with zipfile.ZipFile(os.path.join(HERE, name), "w", zipfile.ZIP_DEFLATED) as z:
-            for part, text in workbook_parts(spec).items():
-                # A fixed time, so that the same spec gives the same bytes.
+            for part, text in workbook_parts(layout).items():
+                # A fixed time, so that the same layout gives the same bytes.
                 info = zipfile.ZipInfo(part, date_time=(2021, 1, 1, 0, 0, 0))
                 info.compress_type = zipfile.ZIP_DEFLATED
                 z.writestr(info, text.encode("utf-8"))
