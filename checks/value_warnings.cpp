@@ -123,11 +123,19 @@ void AddDecimalCommaWarning(char typeCode, std::string_view supplied, const Regi
         warnings.push_back({WarningKind::DecimalCommaRemoved, std::move(reason)});
 }
 
+// A zero has no sign to lose: "-0", "-0.00" and "-" mean what they import as.
+bool IsZeroAmount(std::string_view stored, const RegionalSettings& settings)
+{
+    return std::all_of(stored.begin(), stored.end(),
+                       [&](char c) { return c == '0' || c == settings.decimalSeparator; });
+}
+
 void AddAmountWarnings(const TypeCodeInfo& type, std::string_view supplied, std::string_view stored,
                        const RegionalSettings& settings, std::vector<ValueWarning>& warnings)
 {
     if (type.rule == TypeRule::NonNegativeCurrency && supplied.find('-') != std::string_view::npos
-        && std::count(supplied.begin(), supplied.end(), '-') != std::count(stored.begin(), stored.end(), '-'))
+        && std::count(supplied.begin(), supplied.end(), '-') != std::count(stored.begin(), stored.end(), '-')
+        && !IsZeroAmount(stored, settings))
         warnings.push_back({WarningKind::MinusDropped,
                             QuotedValue(supplied) + " read as " + QuotedValue(stored)
                                 + ": this amount cannot be negative, so its minus sign is dropped"});
@@ -170,14 +178,16 @@ bool IsNineDigits(std::string_view text)
     return text.size() == 9 && IsAllDigits(text);
 }
 
-void AddIdentifierWarnings(bool einForms, std::string_view supplied, std::string_view stored,
+void AddIdentifierWarnings(bool einForms, std::string_view supplied, std::string_view stored, DeclaredTin tin,
                            std::vector<ValueWarning>& warnings)
 {
     if (!IsNineDigits(stored))
         return;
-    // A TIN's form tells which kind it is: XX-XXXXXXX an EIN, XXX-XX-XXXX an SSN.
-    const bool einForm = einForms && supplied.size() == 10;
-    const bool bareDigits = einForms && supplied.size() == 9;
+    // A TIN's form tells which kind it is: XX-XXXXXXX an EIN, XXX-XX-XXXX an
+    // SSN; nine bare digits are the kind the record's TIN type declares.
+    const bool declared = einForms && supplied.size() == 9 && tin != DeclaredTin::Unknown;
+    const bool einForm = einForms && (supplied.size() == 10 || (declared && tin == DeclaredTin::Ein));
+    const bool bareDigits = einForms && supplied.size() == 9 && !declared;
     const std::string_view prefix = stored.substr(0, 2);
     if (einForm) {
         if (!IsAssignedEinPrefix(prefix))
@@ -227,8 +237,17 @@ std::string_view WarningName(WarningKind kind)
     return "Unknown";
 }
 
+DeclaredTin DeclaredTinOf(std::string_view tinTypeValue)
+{
+    if (EqualsIgnoringCase(tinTypeValue, "EIN"))
+        return DeclaredTin::Ein;
+    if (EqualsIgnoringCase(tinTypeValue, "SSN"))
+        return DeclaredTin::Ssn;
+    return DeclaredTin::Unknown;
+}
+
 std::vector<ValueWarning> FindValueWarnings(char typeCode, std::string_view supplied, std::string_view stored,
-                                            const RegionalSettings& settings, int currentYear)
+                                            const RegionalSettings& settings, int currentYear, DeclaredTin tin)
 {
     std::vector<ValueWarning> warnings;
     const TypeCodeInfo* info = FindTypeCode(typeCode);
@@ -250,7 +269,7 @@ std::vector<ValueWarning> FindValueWarnings(char typeCode, std::string_view supp
         AddYearWarnings(info->rule == TypeRule::RequiredYear, supplied, stored, warnings);
         break;
     case WarningCheck::Identifier:
-        AddIdentifierWarnings(info->rule == TypeRule::Tin, supplied, stored, warnings);
+        AddIdentifierWarnings(info->rule == TypeRule::Tin, supplied, stored, tin, warnings);
         break;
     }
     return warnings;

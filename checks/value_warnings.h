@@ -38,14 +38,28 @@ struct ValueWarning {
 // The warning's name as reports print it ("MinusDropped"). Never fails.
 [[nodiscard]] std::string_view WarningName(WarningKind kind);
 
+// What a record's TIN type field says its taxpayer id is. Nine bare digits
+// could be either kind; the TIN type field decides how they are judged.
+enum class DeclaredTin {
+    Unknown, // no TIN type field, or one that is blank or "N/A"
+    Ein,
+    Ssn,
+};
+
+// What a TIN type field's stored value declares: "EIN" or "SSN" in any letter
+// case (the field's rule has made "1" and "2" these words); Unknown for
+// anything else. Never fails.
+[[nodiscard]] DeclaredTin DeclaredTinOf(std::string_view tinTypeValue);
+
 // The warnings on one supplied value. `supplied` is the value as the rule of
 // `typeCode` receives it (trimmed), `stored` what that rule made of it for the
 // import file; the rule must have accepted it (a rejected value is an error,
-// not a warning). `currentYear` is the one the date reading used. Returns no
-// warning for the codes that cannot warn, at the cost of one switch; never fails.
+// not a warning). `currentYear` is the one the date reading used; `tin` what
+// the record's TIN type field declares, for a taxpayer id. Returns no warning
+// for the codes that cannot warn, at the cost of one switch; never fails.
 [[nodiscard]] std::vector<ValueWarning> FindValueWarnings(char typeCode, std::string_view supplied,
                                                           std::string_view stored, const RegionalSettings& settings,
-                                                          int currentYear);
+                                                          int currentYear, DeclaredTin tin = DeclaredTin::Unknown);
 
 // True when the two digits `prefix` ("12") begin employer numbers the IRS
 // assigns: 01-06, 10-16, 20-27, 30-48, 50-68, 71-77, 80-88, 90-95, 98, 99.
@@ -125,11 +139,12 @@ namespace may_warn {
            || !IsDigit(supplied[2]) || !IsDigit(supplied[3]) || (supplied[0] == '0' && supplied[1] == '0');
 }
 
-[[nodiscard]] inline bool Identifier(bool einForms, std::string_view supplied, std::string_view stored)
+[[nodiscard]] inline bool Identifier(bool einForms, std::string_view supplied, std::string_view stored,
+                                     DeclaredTin tin)
 {
     if (stored.size() != 9)
         return false;
-    if (einForms && supplied.size() == 10)
+    if (einForms && (supplied.size() == 10 || (supplied.size() == 9 && tin == DeclaredTin::Ein)))
         return !IsAssignedEinPrefix(stored.substr(0, 2));
     return SsnMayBeImpossible(stored);
 }
@@ -142,7 +157,7 @@ namespace may_warn {
 // dropped, a date with a four-digit year, a plausible SSN...), true when
 // FindValueWarnings must look. Same arguments; never fails.
 [[nodiscard]] inline bool MayWarn(char typeCode, std::string_view supplied, std::string_view stored,
-                                  const RegionalSettings& settings)
+                                  const RegionalSettings& settings, DeclaredTin tin = DeclaredTin::Unknown)
 {
     const TypeCodeInfo* info = FindTypeCode(typeCode);
     if (!info)
@@ -160,7 +175,7 @@ namespace may_warn {
     case WarningCheck::Year:
         return may_warn::Year(supplied, stored);
     case WarningCheck::Identifier:
-        return may_warn::Identifier(info->rule == TypeRule::Tin, supplied, stored);
+        return may_warn::Identifier(info->rule == TypeRule::Tin, supplied, stored, tin);
     }
     return false;
 }

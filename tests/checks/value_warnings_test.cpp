@@ -71,6 +71,12 @@ TEST(ValueWarnings, MinusDroppedFromANeverNegativeAmount)
         // The minus of a negative exponent stays, so nothing was dropped.
         {'c', "1.5e-2", "1.5e-2", kUs, {WarningKind::AmountExponent}, ""},
         {'c', "75.25", "75.25", kUs, {}, ""},
+        // A zero has no sign to lose.
+        {'c', "-0", "0", kUs, {}, ""},
+        {'c', "-0.00", "0.00", kUs, {}, ""},
+        {'c', "-", "0", kUs, {}, ""},
+        {'c', "-0,00", "000", kDe, {WarningKind::DecimalCommaRemoved}, ""},
+        {'c', "-0.01", "0.01", kUs, {WarningKind::MinusDropped}, ""},
         {'C', "-75.25", "-75.25", kUs, {}, ""},
         {'#', "-75.25", "-75.25", kUs, {}, ""},
     });
@@ -195,6 +201,49 @@ TEST(ValueWarnings, BareNineDigitsWarnOnlyWhenNeitherKindCanBeReal)
         {'N', "071234567", "071234567", kUs, {}, ""}, // an SSN with area 071
         {'N', "123456789", "123456789", kUs, {}, ""},
     });
+}
+
+// Nine bare digits are judged as the kind the record's TIN type field
+// declares; the dashed forms declare their own kind whatever it says.
+TEST(ValueWarnings, BareNineDigitsAreJudgedAsTheDeclaredKind)
+{
+    using ov::DeclaredTin;
+    struct TinCase {
+        const char* supplied;
+        DeclaredTin tin;
+        std::vector<WarningKind> expected;
+    };
+    const TinCase cases[] = {
+        {"071234567", DeclaredTin::Ein, {WarningKind::UnassignedEinPrefix}},
+        {"071234567", DeclaredTin::Ssn, {}},
+        {"071234567", DeclaredTin::Unknown, {}},
+        {"666123456", DeclaredTin::Ssn, {WarningKind::ImpossibleSsn}},
+        {"666123456", DeclaredTin::Ein, {}},
+        {"666123456", DeclaredTin::Unknown, {}},
+        {"000123456", DeclaredTin::Unknown, {WarningKind::ImpossibleTin}},
+        {"000123456", DeclaredTin::Ssn, {WarningKind::ImpossibleSsn}},
+        {"000123456", DeclaredTin::Ein, {WarningKind::UnassignedEinPrefix}},
+        {"123456789", DeclaredTin::Ein, {}},
+        {"123456789", DeclaredTin::Ssn, {}},
+        {"12-3456789", DeclaredTin::Ssn, {}},
+        {"666-12-3456", DeclaredTin::Ein, {WarningKind::ImpossibleSsn}},
+    };
+    for (const TinCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.supplied << "\" declared " << static_cast<int>(c.tin));
+        std::string stored = c.supplied;
+        std::erase(stored, '-');
+        std::vector<WarningKind> kinds;
+        for (const auto& w : ov::FindValueWarnings('N', c.supplied, stored, kUs, 2022, c.tin))
+            kinds.push_back(w.kind);
+        EXPECT_EQ(kinds, c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_TRUE(ov::MayWarn('N', c.supplied, stored, kUs, c.tin)) << "MayWarn hid a warning";
+        }
+    }
+    EXPECT_EQ(ov::DeclaredTinOf("EIN"), DeclaredTin::Ein);
+    EXPECT_EQ(ov::DeclaredTinOf("ssn"), DeclaredTin::Ssn);
+    EXPECT_EQ(ov::DeclaredTinOf("N/A"), DeclaredTin::Unknown);
+    EXPECT_EQ(ov::DeclaredTinOf("2"), DeclaredTin::Unknown);
 }
 
 TEST(ValueWarnings, CodesThatCannotWarnStaySilent)

@@ -129,6 +129,49 @@ TEST(ExtractProblems, RecordWithEveryFieldEmptyWarnsOnItsFirstLine)
     EXPECT_EQ(problems[0].position, 0);
 }
 
+// What a record says of itself decides: the TIN type field declares how
+// bare digits are judged, and an empty record is told so even when one of
+// its empty values is an error.
+TEST(ExtractProblems, RulesThatLookAtTheWholeRecord)
+{
+    std::vector<std::string> fields1098C;
+    ov::GetFormFields(static_cast<unsigned char>(ov::FindFormIndex("1098-C")), fields1098C);
+    int requiredDate = 0;
+    while (fields1098C[static_cast<std::size_t>(requiredDate)][0] != 'D')
+        ++requiredDate;
+    ++requiredDate;
+    struct Case {
+        const char* form;
+        std::vector<int> positions;
+        std::vector<std::string> values;
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        // 1098: TIN type at 12, taxpayer id at 13.
+        {"1098", {12, 13}, {"1", "071234567"}, {"UnassignedEinPrefix"}},
+        {"1098", {12, 13}, {"EIN", "071234567"}, {"UnassignedEinPrefix"}},
+        {"1098", {12, 13}, {"2", "071234567"}, {}},
+        {"1098", {12, 13}, {"2", "666123456"}, {"ImpossibleSsn"}},
+        {"1098", {12, 13}, {"", "666123456"}, {}},
+        {"1098", {12, 13}, {"1", "666123456"}, {}},
+        {"1098", {13}, {"000123456"}, {"ImpossibleTin"}},
+        {"1098", {12, 13}, {"2", "000123456"}, {"ImpossibleSsn"}},
+        {"1099-NEC", {1, 17}, {"PAYEE", "-0"}, {}},
+        {"1099-NEC", {1, 17}, {"PAYEE", "-0.00"}, {}},
+        {"1099-NEC", {1, 17}, {"PAYEE", "-"}, {}},
+        {"1099-NEC", {1, 17}, {"PAYEE", "-5"}, {"MinusDropped"}},
+        {"1098-C", {1, requiredDate}, {"", ""}, {"EmptyRecord", "BadValue"}},
+        {"1098-C", {1, requiredDate}, {"DONOR", ""}, {"BadValue"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.form << ": " << testing::PrintToString(c.values));
+        std::vector<std::string> faults;
+        for (const Problem& p : Report(Extract(c.form, c.positions, {c.values})))
+            faults.emplace_back(p.fault);
+        EXPECT_EQ(faults, c.faults);
+    }
+}
+
 TEST(ExtractProblems, ErrorsAndWarningsInFileOrderWithTheirPlaces)
 {
     std::uint64_t records = 0;

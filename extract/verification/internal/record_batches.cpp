@@ -47,15 +47,18 @@ Problem ValuePlace(const RecordBuilder& builder, std::size_t j, std::uint64_t re
     return where;
 }
 
+// `tin` is what the record's TIN type field declares, when it is supplied
+// before the j-th field (in every form it comes before the taxpayer id).
 void AddValueWarnings(RecordBatch& batch, const RecordBuilder& builder, const BatchContext& context, std::size_t j,
-                      std::uint64_t record, std::uint64_t lineNumber, std::string_view line)
+                      std::uint64_t record, std::uint64_t lineNumber, std::string_view line, DeclaredTin tin)
 {
     const char code = builder.TypeCode(j);
     const std::string_view stored = builder.StoredValue(j);
     const std::string_view supplied = RecordBuilder::Trimmed(line);
-    if (context.reading == Reading::Fast && !MayWarn(code, supplied, stored, context.regional))
+    if (context.reading == Reading::Fast && !MayWarn(code, supplied, stored, context.regional, tin))
         return;
-    for (const ValueWarning& w : FindValueWarnings(code, supplied, stored, context.regional, context.currentYear))
+    for (const ValueWarning& w :
+         FindValueWarnings(code, supplied, stored, context.regional, context.currentYear, tin))
         batch.problems.push_back(WarningProblem(w, ValuePlace(builder, j, record, lineNumber, line)));
 }
 
@@ -84,19 +87,32 @@ void AddRejectedValue(RecordBatch& batch, const RecordBuilder& builder, const Ba
 }
 
 // The warning of a record whose lines, [recordStart, recordEnd) with their
-// line ends, hold nothing, if it has one. The line ends are of codes 0 to 32
-// too: every line of the record is empty exactly when its whole stretch is,
-// so one view stands for them.
+// line ends, hold nothing, if it has one, put before the record's other
+// problems (from index `firstOfRecord` on), as it stands at its first line.
+// The line ends are of codes 0 to 32 too: every line of the record is empty
+// exactly when its whole stretch is, so one view stands for them.
 void AddEmptyRecordWarning(RecordBatch& batch, const char* recordStart, const char* recordEnd,
-                           std::uint64_t record, std::uint64_t firstLine)
+                           std::uint64_t record, std::uint64_t firstLine, std::size_t firstOfRecord)
 {
     const std::string_view stretch(recordStart, static_cast<std::size_t>(recordEnd - recordStart));
     if (const auto w = FindEmptyRecordWarning(std::span(&stretch, 1))) {
         Problem where;
         where.line = firstLine;
         where.record = record;
-        batch.problems.push_back(WarningProblem(*w, std::move(where)));
+        batch.problems.insert(batch.problems.begin() + static_cast<std::ptrdiff_t>(firstOfRecord),
+                              WarningProblem(*w, std::move(where)));
     }
+}
+
+// The supplied index of the form's TIN type field; SuppliedCount() when it is
+// not supplied.
+std::size_t SuppliedTinTypeIndex(const RecordBuilder& builder)
+{
+    const std::size_t k = builder.SuppliedCount();
+    for (std::size_t j = 0; j < k; ++j)
+        if (builder.TinTypeIndex() >= 0 && builder.SuppliedPosition(j) == static_cast<std::size_t>(builder.TinTypeIndex()))
+            return j;
+    return k;
 }
 
 } // namespace
@@ -117,6 +133,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     std::vector<char> valueWarnings(k);
     for (std::size_t j = 0; j < k; ++j)
         valueWarnings[j] = static_cast<char>(warnings && TypeCodeMayWarn(builder.TypeCode(j)));
+    const std::size_t tinType = SuppliedTinTypeIndex(builder);
     std::uint64_t record = batch.firstRecord;
     std::uint64_t lineNumber = batch.firstLine;
     builder.SetReadableSpan(PaddedSpan(batch.bytes.get(), batch.bytes.get() + batch.used));
@@ -125,6 +142,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     while (!lines.AtEnd()) {
         builder.PrepareRecord();
         const char* const recordStart = lines.Position();
+        const std::size_t firstProblem = batch.problems.size();
         bool bad = false;
         std::size_t j = 0;
         for (std::string_view line; j < k && lines.Next(line); ++j) {
@@ -134,15 +152,19 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
                 if (context.stopAtFirstFault)
                     return;
             } else if (valueWarnings[j] != 0 && (plain || !builder.CannotWarn(j))) {
-                AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line);
+                const DeclaredTin tin =
+                    tinType < j ? DeclaredTinOf(builder.StoredValue(tinType)) : DeclaredTin::Unknown;
+                AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line, tin);
             }
         }
         lineNumber += j;
         if (j < k)
             return;
-        // Most records show a character above 32 at their first byte.
-        if (warnings && !bad && IsControlOrBlank(*recordStart))
-            AddEmptyRecordWarning(batch, recordStart, lines.Position(), record, lineNumber - k);
+        // Most records show a character above 32 at their first byte. An
+        // empty record is told so even when an empty value is also an error:
+        // the emptiness is the likelier fault.
+        if (warnings && IsControlOrBlank(*recordStart))
+            AddEmptyRecordWarning(batch, recordStart, lines.Position(), record, lineNumber - k, firstProblem);
         ++record;
         if (!bad && importLines)
             builder.AppendImportLine(batch.output);
