@@ -10,6 +10,7 @@
 #include "cli/terminal_text.h"
 #include "conversion/conversion_service.h"
 #include "extract/reading/line_reader.h"
+#include "template_document/sheet_template.h"
 #include "template_document/template_document.h"
 #include "platform/regional_settings.h"
 #include "platform/registry_store.h"
@@ -153,14 +154,74 @@ void ListForms(std::ostream& out)
         out << FormNames[static_cast<std::size_t>(i)] << '\t' << FormFields(i).size() << '\n';
 }
 
-void ListFields(const std::string& form, std::ostream& out)
+// The form's fields as one JSON object, for programs that write extracts or sheets.
+void ListFieldsAsJson(int index, std::ostream& out)
 {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    const auto fields = FormFields(index);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldDescriptor d = SplitDescriptor(fields[i]);
+        list.push_back({{"position", i + 1},
+                        {"label", JsonText(d.label)},
+                        {"typeCode", std::string(1, d.typeCode)},
+                        {"typeName", std::string(TypeName(d.typeCode))},
+                        {"hint", JsonText(TypeHint(d.typeCode))}});
+    }
+    const nlohmann::ordered_json j = {
+        {"version", 1}, {"form", std::string(FormNames[static_cast<std::size_t>(index)])}, {"fields", list}};
+    out << j.dump(2) << '\n';
+}
+
+void ListFields(const std::string& form, bool json, std::ostream& out)
+{
+    if (json) {
+        ListFieldsAsJson(OfferedFormIndex(form), out);
+        return;
+    }
     const auto fields = FormFields(OfferedFormIndex(form));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FieldDescriptor d = SplitDescriptor(fields[i]);
         out << i + 1 << '\t' << d.typeCode << '\t' << TypeName(d.typeCode) << '\t' << d.label << '\t'
             << TypeHint(d.typeCode) << '\n';
     }
+}
+
+// The labels at `positions` (from 1) of form `index`, in the order given;
+// every label when none is given.
+std::vector<std::string> SheetTemplateLabels(int index, const std::vector<long long>& positions)
+{
+    const auto fields = FormFields(index);
+    std::vector<std::string> labels;
+    for (const std::string& descriptor : fields)
+        labels.emplace_back(SplitDescriptor(descriptor).label);
+    if (positions.empty())
+        return labels;
+    std::vector<std::string> chosen;
+    for (const long long p : positions) {
+        if (p < 1 || p > static_cast<long long>(labels.size()))
+            throw UsageError{"position " + std::to_string(p) + " is outside form "
+                                 + std::string(FormNames[static_cast<std::size_t>(index)]) + " (1 to "
+                                 + std::to_string(labels.size()) + ")",
+                             ""};
+        chosen.push_back(labels[static_cast<std::size_t>(p - 1)]);
+    }
+    return chosen;
+}
+
+// An empty CSV sheet whose header row is the chosen fields' labels.
+void PrintSheetTemplate(const std::string& form, const std::vector<long long>& positions,
+                        const std::string& delimiterWord, char decimalSeparator, std::ostream& out)
+{
+    char delimiter = SheetTemplateDelimiter(decimalSeparator);
+    if (!delimiterWord.empty()) {
+        const std::optional<char> given = DelimiterFromWord(delimiterWord);
+        if (!given)
+            throw UsageError{"--delimiter takes \",\", \";\", \"|\" or \"tab\", not \""
+                                 + EscapeForTerminal(delimiterWord) + "\"",
+                             ""};
+        delimiter = *given;
+    }
+    out << MakeSheetTemplate(SheetTemplateLabels(OfferedFormIndex(form), positions), delimiter);
 }
 
 void PrintTemplate(const std::string& form, const std::vector<long long>& positions, std::ostream& out)
@@ -221,9 +282,12 @@ struct CommandLine {
     std::string decimalSeparatorText, dateSeparatorText, dateOrderText;
     CLI::App* fields = nullptr;
     std::string fieldsForm;
+    bool fieldsJson = false;
     CLI::App* templ = nullptr;
     std::string templateForm;
     std::vector<long long> positions;
+    bool templateCsv = false;
+    std::string templateDelimiter;
     ExtractCommandLine convert;
     ExtractCommandLine check;
 #ifdef OV_WITH_SHEETS
@@ -280,7 +344,7 @@ void CommandLine::DefineProgram()
                "extracts, the highest of their statuses.\n"
                "The regional settings come from the locale (LC_ALL, LC_NUMERIC, LC_TIME, LANG) unless\n"
                "--decimal-separator CHAR, --date-separator CHAR or --date-order MDY|DMY|YMD gives them,\n"
-               "before the command or after check or convert.\n"
+               "before the command or after template, check or convert.\n"
                "A path that begins with \"-\" follows \"--\": ovdm convert -- -extract.txt");
     decimalSeparator =
         app.add_option("--decimal-separator", decimalSeparatorText, "Decimal separator of amounts and numbers")
@@ -297,9 +361,21 @@ void CommandLine::DefineListings()
     fields = app.add_subcommand(
         "fields", "List a form's fields: position, type code, type name, label, type hint (tab-separated).");
     fields->add_option("FORM", fieldsForm, "Form title, in any letter case")->required();
-    templ = app.add_subcommand("template", "Print the Data Extract Template of a form.");
+    fields->add_flag("--json", fieldsJson, "Print one JSON object: position, label, typeCode, typeName, hint");
+    templ = app.add_subcommand("template", "Print the Data Extract Template of a form, or with --csv an empty "
+                                           "sheet whose header row is the fields' labels.");
     templ->add_option("FORM", templateForm, "Form title, in any letter case")->required();
-    templ->add_option("POSITION", positions, "Positions (from 1) of the fields the extract supplies");
+    templ->add_option("POSITION", positions,
+                      "Positions (from 1) of the fields the extract supplies (with --csv: the columns, in this "
+                      "order; none: every field)");
+    CLI::Option* csv = templ->add_flag(
+        "--csv", templateCsv, "Print an empty CSV sheet for ovdm from-sheet instead of the template");
+    templ->add_option("--delimiter", templateDelimiter,
+                      "With --csv: , ; | or tab (default: ; where the decimal separator is \",\", else ,)")
+        ->type_name("CHAR")
+        ->needs(csv);
+    // The regional settings may also follow the command: they choose the delimiter.
+    templ->fallthrough();
 }
 
 void CommandLine::DefineExtractCommands()
@@ -437,7 +513,10 @@ int RunCommand(CommandLine& line, std::ostream& out, std::ostream& err, const Cl
     if (line.app.got_subcommand("forms"))
         ListForms(out);
     else if (line.fields->parsed())
-        ListFields(line.fieldsForm, out);
+        ListFields(line.fieldsForm, line.fieldsJson, out);
+    else if (line.templ->parsed() && line.templateCsv)
+        PrintSheetTemplate(line.templateForm, line.positions, line.templateDelimiter,
+                           env.settings.regional.decimalSeparator, out);
     else if (line.templ->parsed())
         PrintTemplate(line.templateForm, line.positions, out);
     else if (line.convert.command->parsed() && line.convert.files.front() == "-")
@@ -513,7 +592,7 @@ std::vector<CliCommandWords> CommandLineWords()
     const CommandLine line;
     std::vector<CliCommandWords> words{{"", OptionWords(line.app)}};
     for (const CLI::App* sub : line.app.get_subcommands([](const CLI::App*) { return true; }))
-        words.push_back({sub->get_name(), OptionWords(*sub)});
+        words.push_back({sub->get_name(), OptionWords(*sub), sub->get_fallthrough()});
     return words;
 }
 

@@ -60,6 +60,7 @@ struct CliOptionWords {
 struct CliCommandWords {
     std::string name;                    // empty for the options before any command
     std::vector<CliOptionWords> options; // --help included
+    bool takesProgramOptions = false;    // the options before any command may follow it
 };
 // The commands and their options as the command line defines them. Never
 // fails but for lack of memory.

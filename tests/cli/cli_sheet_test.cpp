@@ -141,6 +141,34 @@ TEST(CliFromSheet, PrintMappingAndMapFile)
     EXPECT_EQ(ReadFile(folder / "nec.txt"), kNecExtract);
 }
 
+// The empty sheet `template --csv` writes reads back with every column on
+// its own field, a label holding the delimiter included.
+TEST(CliFromSheet, TheSheetTemplateMapsEveryColumn)
+{
+    for (const char* decimal : {".", ","}) {
+        for (const char* form : {"1098", "W-2", "1099-LTC"}) {
+            SCOPED_TRACE(testing::Message() << form << ", decimal separator " << decimal);
+            TestFolder folder;
+            CliRunner runner;
+            const CliResult sheet = runner.Run({"--decimal-separator", decimal, "template", "--csv", form});
+            ASSERT_EQ(sheet.status, 0) << sheet.err;
+            WriteFile(folder / "empty.csv", sheet.out);
+            const CliResult printed = runner.Run({"from-sheet", folder / "empty.csv", "--print-mapping"});
+            ASSERT_EQ(printed.status, 0) << printed.err;
+            const auto mapping = nlohmann::ordered_json::parse(printed.out);
+            EXPECT_EQ(mapping["form"], form);
+            int expected = 1;
+            for (const auto& [header, position] : mapping["columns"].items()) {
+                EXPECT_EQ(position, expected) << header;
+                ++expected;
+            }
+            const std::string fields = runner.Run({"fields", form}).out;
+            EXPECT_EQ(expected - 1, std::count(fields.begin(), fields.end(), '\n'));
+            EXPECT_NE(sheet.out.find(*decimal == ',' ? ';' : ','), std::string::npos);
+        }
+    }
+}
+
 TEST(CliFromSheet, NoHeaderMapsByLetters)
 {
     TestFolder folder;

@@ -2,6 +2,7 @@
 #include "cli_run.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "extract/reading/line_reader.h"
 #include "support/test_files.h"
@@ -65,6 +66,59 @@ TEST(Cli, FieldsListsAFormsFieldsInAnyLetterCase)
     }
 }
 
+// The JSON listing says what the tab-separated one says, field for field.
+TEST(Cli, FieldsAsJsonAgreeWithTheListing)
+{
+    for (const char* form : {"W-2", "1099-NEC", "1098", "W-2G"}) {
+        SCOPED_TRACE(form);
+        CliRunner cli;
+        const CliResult plain = cli.Run({"fields", form});
+        const CliResult json = cli.Run({"fields", form, "--json"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const auto j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["version"], 1);
+        EXPECT_EQ(j["form"], form);
+        const auto lines = Lines(plain.out);
+        ASSERT_EQ(j["fields"].size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& f = j["fields"][i];
+            const std::string line = std::to_string(f["position"].get<int>()) + "\t" + f["typeCode"].get<std::string>()
+                                     + "\t" + f["typeName"].get<std::string>() + "\t" + f["label"].get<std::string>()
+                                     + "\t" + f["hint"].get<std::string>();
+            EXPECT_EQ(line, lines[i]);
+        }
+    }
+}
+
+TEST(Cli, TemplateAsAnEmptySheet)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{"template", "--csv", "1099-NEC", "1", "17"}, "Name line 1,Nonemployee compensation\r\n"},
+        {{"template", "--csv", "1099-NEC", "17", "1"}, "Nonemployee compensation,Name line 1\r\n"},
+        {{"--decimal-separator", ",", "template", "--csv", "1099-NEC", "1", "17"},
+         "Name line 1;Nonemployee compensation\r\n"},
+        {{"template", "1099-NEC", "1", "17", "--csv", "--decimal-separator", ","},
+         "Name line 1;Nonemployee compensation\r\n"},
+        {{"template", "--csv", "--delimiter", "tab", "1099-NEC", "1", "17"}, "Name line 1\tNonemployee compensation\r\n"},
+        {{"template", "--csv", "1098", "10", "12"}, "\"Foreign city, province, postal code\",TIN Type\r\n"},
+        {{"template", "--csv", "--delimiter", ";", "1098", "10", "12"}, "Foreign city, province, postal code;TIN Type\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        CliRunner cli;
+        const CliResult r = cli.Run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    CliRunner cli;
+    const CliResult every = cli.Run({"template", "--csv", "W-2"});
+    EXPECT_EQ(std::count(every.out.begin(), every.out.end(), ','), 62) << every.out;
+}
+
 TEST(Cli, TemplateIsTheDocumentTheDesktopProgramShows)
 {
     std::string expected;
@@ -91,6 +145,9 @@ TEST(Cli, UsageErrorsGiveOneLineAndStatusTwo)
         {"template", "W-2", "64"},
         {"template", "W-2", "x"},
         {"template", "NOPE", "1"},
+        {"template", "--csv", "W-2", "64"},
+        {"template", "--csv", "--delimiter", "x", "W-2"},
+        {"template", "--delimiter", ";", "W-2", "1"},
         {"convert"},
         {"convert", "a", "b"},
         {"check", "--bogus", "x"},

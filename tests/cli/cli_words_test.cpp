@@ -76,8 +76,7 @@ TEST(CliWords, TheCompletionOffersEachCommandsOptionsExactly)
             before = expected;
             before.erase("--help");
             before.erase("--version");
-        } else if (command.name == "check" || command.name == "convert" || command.name == "from-sheet") {
-            // The regional options may follow these commands.
+        } else if (command.takesProgramOptions) {
             expected.insert(before.begin(), before.end());
         }
         ASSERT_TRUE(offered.count(command.name));
