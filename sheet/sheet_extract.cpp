@@ -90,6 +90,35 @@ std::string DateInFixedForm(const CalendarDate& date)
     return buffer;
 }
 
+// The year of a date as it is written, blanks aside: the last of three
+// numbers (the first in year-month-day order); empty when only two are.
+std::string YearAsWritten(std::string_view separated, const RegionalSettings& s)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = separated.find(s.dateSeparator, start)) != std::string_view::npos; start = end + 1)
+        parts.push_back(Trimmed(separated.substr(start, end - start)));
+    parts.push_back(Trimmed(separated.substr(start)));
+    if (parts.size() == 4 && parts.back().empty())
+        parts.pop_back();
+    if (parts.size() != 3)
+        return {};
+    return std::string(s.dateOrder == DateOrder::YearMonthDay ? parts.front() : parts.back());
+}
+
+// A date read in the sheet's order, written month-day-year. A year of fewer
+// than four digits, or none, stays as written, so that the extract's own
+// date rule completes it and says so.
+std::string DateInFixedOrder(const CalendarDate& date, std::string_view separated, const RegionalSettings& s)
+{
+    const std::string year = YearAsWritten(separated, s);
+    if (year.size() >= 4)
+        return DateInFixedForm(date);
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02d/%02d", date.month, date.day);
+    return year.empty() ? std::string(buffer) : buffer + ("/" + year);
+}
+
 // A date of six or eight digits with the separators put in, in the sheet's
 // date order (311221 and 31122021 for day-month-year); any other text as it is.
 std::string WithDateSeparators(std::string_view value, const RegionalSettings& s)
@@ -207,7 +236,7 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
         if (separated.find(sheetSettings_.dateSeparator) == std::string::npos)
             return text;
         if (const auto date = ReadShortDate(separated, sheetSettings_, currentYear_))
-            return DateInFixedForm(*date);
+            return DateInFixedOrder(*date, separated, sheetSettings_);
     }
     return text;
 }

@@ -63,6 +63,43 @@ TEST(CliFromSheet, TheImportFileIsThatOfTheHandWrittenExtract)
     }
 }
 
+// Sheets saved by LibreOffice Calc under US English and German settings
+// (scripts/make_libreoffice_fixtures.sh), as XLSX and as CSV, give the import
+// file of the hand-written extract with the same records. The form is left
+// to the headers, which include "Federal withheld:" and
+// "RETIREMENT_PLAN_INDICATOR".
+TEST(CliFromSheet, SheetsSavedByASpreadsheetProgram)
+{
+    const std::vector<std::string> german = {"--decimal-separator", ",", "--date-separator", ".", "--date-order",
+                                             "DMY"};
+    const std::string data = OV_SHEET_DATA "/libreoffice/";
+    for (const char* form : {"W-2", "1099-NEC", "1098"}) {
+        TestFolder handWritten;
+        WriteFile(handWritten / "extract.txt", ReadFile(data + form + "_EXTRACT.txt"));
+        CliRunner runner;
+        ASSERT_EQ(runner.Run({"convert", handWritten / "extract.txt"}).status, 0) << form;
+        const std::string expected = ReadFile(handWritten / "2021DM_extract.txt");
+        ASSERT_FALSE(expected.empty());
+        for (const char* locale : {"en", "de"}) {
+            for (const char* type : {".csv", ".xlsx"}) {
+                const std::string sheet = std::string(form) + "_" + locale + type;
+                SCOPED_TRACE(sheet);
+                TestFolder folder;
+                WriteFile(folder / sheet, ReadFile(data + sheet));
+                std::vector<std::string> args = {"from-sheet", folder / sheet, "-o", folder / "extract.txt",
+                                                 "--convert"};
+                if (std::string(locale) == "de")
+                    args.insert(args.end(), german.begin(), german.end());
+                const CliResult r = runner.Run(args);
+                EXPECT_EQ(r.status, 0) << r.out << r.err;
+                EXPECT_NE(r.out.find(std::string("form ") + form + " (best match of the headers)"), std::string::npos)
+                    << r.out;
+                EXPECT_EQ(ReadFile(folder / "2021DM_extract.txt"), expected);
+            }
+        }
+    }
+}
+
 TEST(CliFromSheet, AFaultWritesNothingAndIsLocated)
 {
     struct Case {

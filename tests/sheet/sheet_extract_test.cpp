@@ -80,11 +80,15 @@ TEST(SheetExtract, CsvDatesWrittenMonthDayYear)
     };
     const Case cases[] = {
         {{',', '.', ov::DateOrder::DayMonthYear}, "31.12.2021", "12/31/2021"},
-        {{',', '.', ov::DateOrder::DayMonthYear}, "1.2.21", "02/01/2021"},
+        // A year of fewer than four digits, or none, is left for the extract's
+        // date rule to complete, so the warning that says so is given.
+        {{',', '.', ov::DateOrder::DayMonthYear}, "1.2.21", "02/01/21"},
+        {{',', '.', ov::DateOrder::DayMonthYear}, "31.12", "12/31"},
+        {{'.', '-', ov::DateOrder::YearMonthDay}, "21-12-31", "12/31/21"},
         {{'.', '-', ov::DateOrder::YearMonthDay}, "2021-12-31", "12/31/2021"},
         {{'.', '/', ov::DateOrder::MonthDayYear}, "12/31/21", "12/31/21"}, // already the extract's form
         {{',', '.', ov::DateOrder::DayMonthYear}, "31122021", "12/31/2021"},
-        {{',', '.', ov::DateOrder::DayMonthYear}, "311221", "12/31/2021"},
+        {{',', '.', ov::DateOrder::DayMonthYear}, "311221", "12/31/21"},
         {{'.', '-', ov::DateOrder::YearMonthDay}, "20211231", "12/31/2021"},
         {{',', '.', ov::DateOrder::DayMonthYear}, "3112202", "3112202"}, // seven digits: the extract reads them
         {{',', '.', ov::DateOrder::DayMonthYear}, "32.12.2021", "32.12.2021"}, // no date: the extract rejects it
