@@ -95,34 +95,39 @@ std::string BadKeyDetail(std::string_view trimmedKeyLine)
 {
     return "line 2 holds " + Plural(trimmedKeyLine.size(), "character", "characters") + " ("
            + QuotedValue(trimmedKeyLine)
-           + "); a KEY is \"KEY \", the form's field count in three digits and one flag per field";
+           + "); a KEY line is \"KEY \", the form's field count in three digits, then for each field 1 (supplied) "
+             "or 0 (not supplied)";
 }
 
 std::string KeyChecksumDetail(std::string_view countAsWritten, std::string_view flags)
 {
-    const auto count = ReadInteger(countAsWritten);
+    auto count = ReadInteger(countAsWritten);
+    if (count && *count < 0)
+        count.reset();
     std::string text;
     if (!count)
-        text = "the KEY's count " + QuotedValue(countAsWritten) + " is not a number; ";
+        text = "the KEY line's field count " + QuotedValue(countAsWritten) + " is not a number; ";
     else
-        text = "the KEY announces " + std::string(countAsWritten) + " flags but carries " + N(flags.size());
+        text = "the KEY line says " + Plural(static_cast<std::uint64_t>(*count), "field is", "fields are")
+               + " listed, but it lists " + N(flags.size());
     if (!count)
-        text += "it must be the number of flags behind it in three digits (" + ZeroPad(3, N(flags.size())) + ")";
+        text += "it must be the number of fields listed behind it, in three digits (" + ZeroPad(3, N(flags.size()))
+                + ")";
     if (flags.find(' ') != std::string_view::npos)
-        text += " (a blank among the flags counts as one)";
+        text += " (a blank among the 1s and 0s counts as a field)";
     return text;
 }
 
 std::string KeyFormChecksumDetail(std::string_view formName, std::size_t flagCount, std::size_t formFieldCount)
 {
-    std::string text = "the KEY carries " + Plural(flagCount, "flag", "flags") + " but form " + std::string(formName)
-                       + " has " + Plural(formFieldCount, "field", "fields");
+    std::string text = "the KEY line lists " + Plural(flagCount, "field", "fields") + ", but form "
+                       + std::string(formName) + " has " + N(formFieldCount);
     std::string others;
     for (int i = kFirstOfferedForm; i < kFormNameCount; ++i)
         if (FieldCount(i) == flagCount)
             others += (others.empty() ? "" : ", ") + std::string(FormNames[static_cast<std::size_t>(i)]);
     if (!others.empty())
-        text += "; a KEY of " + Plural(flagCount, "flag", "flags") + " belongs to " + others;
+        text += "; a KEY line of " + Plural(flagCount, "field", "fields") + " belongs to " + others;
     return text;
 }
 
@@ -153,10 +158,11 @@ std::string EndBeforeBeginDetail(std::uint64_t endLine, std::uint64_t beginLine)
 
 std::string NoFieldsSelectedDetail(std::string_view flags)
 {
-    std::string text = "none of the KEY's " + Plural(flags.size(), "flag", "flags") + " is \"1\"";
+    std::string text = "the KEY line marks none of its " + Plural(flags.size(), "field", "fields")
+                       + " as supplied (with \"1\")";
     const std::size_t other = flags.find_first_not_of('0');
     if (other != std::string_view::npos)
-        text += "; a flag such as " + QuotedValue(flags.substr(other, 1)) + " means the field is not supplied";
+        text += "; a mark such as " + QuotedValue(flags.substr(other, 1)) + " means the field is not supplied";
     return text;
 }
 

@@ -56,7 +56,8 @@ def main():
         ["check", "--json", "--bogus", "x"],
         ["check", "--json", "--max-problems", "-1", "x"],
         ["convert", "--json", "--date-order", "XYZ", "x"],
-        ["fields", "W-2", "--json"],
+        ["fields", "--json"],
+        ["fields", "W-99", "--json"],
         ["template", "--json", "W-2"],
     ]
     for args_ in usage_errors:

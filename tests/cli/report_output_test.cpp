@@ -57,7 +57,7 @@ TEST(ReportOutput, OneLinePerProblem)
          "amount; expected an amount (a minus sign is dropped) such as 1234.56 or $1,234.56 (CURRENCY - Cannot be "
          "negative)"},
         {"layout", LayoutProblem(),
-         "nec.txt:2: error: KEY segment checksum error: the KEY announces 028 flags but carries 27"},
+         "nec.txt:2: error: KEY segment checksum error: the KEY line says 28 fields are listed, but it lists 27"},
         {"warning", WarningProblem(),
          "nec.txt:6: warning: record 1, \"Nonemployee compensation\" (field 17, currency): \"-75.25\" read as "
          "\"75.25\": this amount cannot be negative, so its minus sign is dropped"},

@@ -244,15 +244,15 @@ TEST(ExtractProblems, LayoutFaultIsOneProblemWithItsFactsAndStopsTheValueChecks)
         {"no KEY", "FORM 1099-NEC\r\n KEY 003111\r\n", "KeyNotFound", 2, "begins with a blank"},
         {"short KEY", "FORM 1099-NEC\r\nKEY 02\r\n", "BadKey", 2, "holds 6 characters"},
         {"count", "FORM 1099-NEC\r\nKEY 0271000000000000000000000000000\r\n", "KeyChecksum",
-         2, "announces 027 flags but carries 28"},
-        {"form's count", "FORM 1099-NEC\r\nKEY 003111\r\n", "KeyFormChecksum", 2, "form 1099-NEC has 28 fields"},
+         2, "the KEY line says 27 fields are listed, but it lists 28"},
+        {"form's count", "FORM 1099-NEC\r\nKEY 003111\r\n", "KeyFormChecksum", 2, "form 1099-NEC has 28"},
         {"blank after end", nec.substr(0, nec.size() - 2) + " \r\n", "EndNotFound", 8, "line 8 ends with a blank"},
         {"no end", nec.substr(0, nec.find("{END")), "EndNotFound", 8, "expected at line 8"},
         {"no begin", std::string(nec).replace(nec.find("{BEGIN DATA}"), 12, "BEGIN"), "BeginNotFound", 3, "expected at line 3"},
         {"short record", nec.substr(0, nec.find("{END")) + "THREE\r\n{END DATA}\r\n", "FieldAllocation", 8,
          "record 3, from line 8, has 1 of its 2 lines"},
         {"no field", "FORM 1099-NEC\r\nKEY 0280000000000000000000000000000\r\n{BEGIN DATA}\r\n{END DATA}\r\n",
-         "NoFieldsSelected", 2, "none of the KEY's 28 flags"},
+         "NoFieldsSelected", 2, "the KEY line marks none of its 28 fields as supplied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -142,13 +142,15 @@ TEST(LayoutDetails, UnknownFormNamesTheLikelyOne)
 TEST(LayoutDetails, KeyChecksumsStateTheCounts)
 {
     CheckDetails({
-        {ov::KeyChecksumDetail("028", std::string(27, '0')), {"announces 028 flags but carries 27"}},
+        {ov::KeyChecksumDetail("028", std::string(27, '0')), {"the KEY line says 28 fields are listed, but it lists 27"}},
         {ov::KeyChecksumDetail("ABC", std::string(28, '0')), {"\"ABC\" is not a number", "(028)"}},
-        {ov::KeyChecksumDetail("028", "1 " + std::string(27, '0')), {"carries 29", "a blank among the flags"}},
+        {ov::KeyChecksumDetail("028", "1 " + std::string(27, '0')), {"but it lists 29", "a blank among the 1s and 0s counts as a field"}},
         {ov::BadKeyDetail("KEY 02"), {"6 characters", "\"KEY 02\""}},
         {ov::KeyFormChecksumDetail("1099-NEC", 40, 28),
-         {"carries 40 flags but form 1099-NEC has 28 fields", "belongs to 1099-MISC"}},
-        {ov::KeyFormChecksumDetail("1099-NEC", 27, 28), {"carries 27 flags"}},
+         {"the KEY line lists 40 fields, but form 1099-NEC has 28", "a KEY line of 40 fields belongs to 1099-MISC"}},
+        {ov::KeyFormChecksumDetail("1099-NEC", 27, 28), {"lists 27 fields"}},
+        {ov::KeyChecksumDetail("001", ""), {"says 1 field is listed, but it lists 0"}},
+        {ov::KeyChecksumDetail("-01", "0"), {"\"-01\" is not a number"}},
     });
 }
 
@@ -191,7 +193,7 @@ TEST(LayoutDetails, FieldAllocationNamesTheShortRecord)
 TEST(LayoutDetails, NoFieldsSelectedNamesAFlagThatIsNotOne)
 {
     CheckDetails({
-        {ov::NoFieldsSelectedDetail(std::string(28, '0')), {"none of the KEY's 28 flags is \"1\""}},
+        {ov::NoFieldsSelectedDetail(std::string(28, '0')), {"the KEY line marks none of its 28 fields as supplied (with \"1\")"}},
         {ov::NoFieldsSelectedDetail("00Y0"), {"\"Y\" means the field is not supplied"}},
     });
 }
