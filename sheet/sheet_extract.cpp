@@ -282,7 +282,27 @@ void SheetExtractBuilder::AddRow(const SheetRow& row)
     CheckTotalRow(row);
     if (row.hidden)
         Warn(row, nullptr, "HiddenRow", "the row is hidden or filtered out in the sheet, and is imported all the same");
-    recordRows_.push_back(row.number);
+    ++records_;
+    if (rowRuns_.empty() || RowOfRecord(records_ - 1) + 1 != row.number)
+        rowRuns_.push_back({records_, row.number});
+}
+
+std::uint64_t SheetExtractBuilder::RowOfRecord(std::uint64_t record) const
+{
+    const auto after = std::upper_bound(rowRuns_.begin(), rowRuns_.end(), record,
+                                        [](std::uint64_t r, const RowRun& run) { return r < run.first; });
+    if (after == rowRuns_.begin())
+        return 0;
+    const RowRun& run = *std::prev(after);
+    return run.row + (record - run.first);
+}
+
+std::string SheetExtractBuilder::TakeBytes()
+{
+    std::string bytes;
+    bytes.swap(extract_);
+    extract_.reserve(bytes.capacity());
+    return bytes;
 }
 
 const std::string& SheetExtractBuilder::Extract()

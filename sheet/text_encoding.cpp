@@ -64,6 +64,20 @@ char32_t NextUtf8(std::string_view s, std::size_t& at)
 
 } // namespace
 
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        char32_t code = byte;
+        if (byte >= 0x80 && byte < 0xA0)
+            code = kHighControls[byte - 0x80] != 0 ? kHighControls[byte - 0x80] : kReplacement;
+        AppendUtf8(code, out);
+    }
+    return out;
+}
+
 std::optional<unsigned char> Windows1252Byte(char32_t code)
 {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))

@@ -38,7 +38,9 @@ TEST(SheetExtract, FormKeyAndRecordsInFieldOrder)
                                     + std::string(7, '0') + "11" + std::string(43, '0') + "\r\n{BEGIN DATA}\r\n"))
         << extract;
     EXPECT_EQ(DataLines(builder), "Smith\r\n02134\r\n123-45-6789\r\n100.00\r\nJones\r\n\r\n\r\n7\r\n");
-    EXPECT_EQ(builder.RecordRows(), (std::vector<std::uint64_t>{2, 5}));
+    ASSERT_EQ(builder.RecordCount(), 2U);
+    EXPECT_EQ(builder.RowOfRecord(1), 2U);
+    EXPECT_EQ(builder.RowOfRecord(2), 5U);
 }
 
 TEST(SheetExtract, CsvAmountsAndDatesUnderTheSheetsSettings)
@@ -172,3 +174,14 @@ TEST(SheetExtract, AHiddenRowWarns)
 }
 
 } // namespace
+
+TEST(SheetExtract, EachRecordKnowsItsRowAcrossBlankRows)
+{
+    const std::uint64_t rows[] = {2, 3, 4, 7, 8, 12, 13};
+    ov::SheetExtractBuilder builder(W2Match(), {}, 2022, true);
+    for (const std::uint64_t row : rows)
+        builder.AddRow(Row(row, {"Smith"}));
+    ASSERT_EQ(builder.RecordCount(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(builder.RowOfRecord(i + 1), rows[i]) << "record " << i + 1;
+}
