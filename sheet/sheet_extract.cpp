@@ -170,7 +170,8 @@ SheetExtractBuilder::SheetExtractBuilder(const ColumnMatch& match, const Regiona
             continue;
         flags[p - 1] = '1';
         const FieldDescriptor d = SplitDescriptor(descriptors[p - 1]);
-        supplied_.push_back({static_cast<int>(p), c->column, c->header, std::string(d.label), d.typeCode});
+        supplied_.push_back(
+            {static_cast<int>(p), c->column, c->header, std::string(d.label), d.typeCode, IsZipLabel(d.label)});
         suppliedIndex_.push_back(ColumnIndex(c->column));
     }
     extract_ = "FORM " + std::string(FormNames[static_cast<std::size_t>(match.formIndex)]) + "\r\nKEY "
@@ -192,7 +193,7 @@ void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCel
         Warn(row, &field, "LeadingZerosLost",
              "\"" + std::string(value) + "\" has " + std::to_string(value.size())
                  + " digits: stored as a number, the identifier has probably lost its leading zeros");
-    else if (IsZipLabel(field.label) && AllDigits(value) && value.size() < 5)
+    else if (field.zip && AllDigits(value) && value.size() < 5)
         Warn(row, &field, "LeadingZerosLost",
              "\"" + std::string(value) + "\" has " + std::to_string(value.size())
                  + " digits: stored as a number, the ZIP code has probably lost its leading zeros");
@@ -245,7 +246,10 @@ void SheetExtractBuilder::CheckTotalRow(const SheetRow& row)
 {
     bool total = false;
     for (const SheetCell& cell : row.cells) {
-        const std::string key = UpperCaseAscii(Trimmed(cell.text));
+        const std::string_view text = Trimmed(cell.text);
+        if (text.size() < 5 || text.size() > 7)
+            continue;
+        const std::string key = UpperCaseAscii(text);
         total = total || key == "TOTAL" || key == "TOTALS" || key == "TOTAL:" || key == "TOTALS:";
     }
     if (!total)

@@ -34,6 +34,7 @@ struct SuppliedColumn {
     std::string header;
     std::string label;
     char typeCode = '\0';
+    bool zip = false; // the label names a ZIP or postal code
 };
 
 class SheetExtractBuilder {
