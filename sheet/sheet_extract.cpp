@@ -148,6 +148,29 @@ bool IsZipLabel(std::string_view label)
 
 } // namespace
 
+std::string DateInSheetOrder(std::string_view fixedOrder, const RegionalSettings& sheet)
+{
+    // MM/DD, MM/DD/YY... as DateInFixedOrder writes them.
+    const bool shape = fixedOrder.size() >= 5 && AllDigits(fixedOrder.substr(0, 2)) && fixedOrder[2] == '/'
+                       && AllDigits(fixedOrder.substr(3, 2))
+                       && (fixedOrder.size() == 5 || (fixedOrder[5] == '/' && AllDigits(fixedOrder.substr(6))));
+    if (!shape)
+        return std::string(fixedOrder);
+    const std::string month(fixedOrder.substr(0, 2));
+    const std::string day(fixedOrder.substr(3, 2));
+    const std::string year(fixedOrder.size() > 6 ? fixedOrder.substr(6) : std::string_view());
+    const std::string sep(1, sheet.dateSeparator);
+    switch (sheet.dateOrder) {
+    case DateOrder::DayMonthYear:
+        return day + sep + month + (year.empty() ? "" : sep + year);
+    case DateOrder::YearMonthDay:
+        return (year.empty() ? "" : year + sep) + month + sep + day;
+    case DateOrder::MonthDayYear:
+        break;
+    }
+    return month + sep + day + (year.empty() ? "" : sep + year);
+}
+
 RegionalSettings ExtractRegionalSettings()
 {
     return RegionalSettings{'.', '/', DateOrder::MonthDayYear};

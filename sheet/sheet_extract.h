@@ -24,6 +24,12 @@ struct SheetWarning {
     std::string explanation;
 };
 
+// A date as a CSV sheet under `sheet` would write it, from the form the
+// extract has it in ("03/15/19" gives "15.03.19" under day-month-year with
+// "."), so that a warning can quote the sheet's terms; a text of another form
+// is returned as it is. Never fails.
+[[nodiscard]] std::string DateInSheetOrder(std::string_view fixedOrder, const RegionalSettings& sheet);
+
 // The regional settings the extract is written and verified in.
 [[nodiscard]] RegionalSettings ExtractRegionalSettings();
 

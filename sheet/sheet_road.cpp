@@ -2,6 +2,7 @@
 
 #include "checks/ascii.h"
 #include "checks/value_checks.h"
+#include "checks/value_warnings.h"
 #include "conversion/conversion_service.h"
 #include "platform/os_calls.h"
 #include "platform/platform_error.h"
@@ -79,6 +80,25 @@ std::string SheetTermsExplanation(const Problem& p, const RegionalSettings& shee
         sheet.decimalSeparator == ',' ? "1.234,56" : "1,234" + std::string(1, sheet.decimalSeparator) + "56";
     return "\"" + shown + "\" is not an amount; expected an amount such as " + grouped + " or 1234"
            + sheet.decimalSeparator + "56 (" + std::string(TypeHint(p.typeCode)) + ")";
+}
+
+// A date warning's explanation in the sheet's own terms: the extract holds
+// the date month-day-year with "/", the sheet wrote it in its own order and
+// separator. Empty when the extract's own explanation already speaks in them.
+std::string SheetTermsWarning(const Problem& p, const RegionalSettings& sheet, int currentYear)
+{
+    const RegionalSettings fixed = ExtractRegionalSettings();
+    const bool date = p.typeCode == 'D' || p.typeCode == 'd' || p.typeCode == 'b';
+    if (p.kind != ProblemKind::Warning || !date
+        || (sheet.dateSeparator == fixed.dateSeparator && sheet.dateOrder == fixed.dateOrder))
+        return {};
+    const std::string supplied = DateInSheetOrder(p.value, sheet);
+    std::string stored = supplied;
+    NormalizeDate(stored, sheet, currentYear);
+    for (const ValueWarning& w : FindValueWarnings(p.typeCode, supplied, stored, sheet, currentYear))
+        if (WarningName(w.kind) == p.fault)
+            return w.reason;
+    return {};
 }
 
 } // namespace
@@ -166,8 +186,11 @@ public:
         // The field is named when the header does not name it already.
         const std::string field =
             MatchKey(column.header) == MatchKey(column.label) ? std::string() : "field \"" + column.label + "\": ";
-        const std::string sheetTerms =
-            csv_ ? SheetTermsExplanation(p, settings_.regional, settings_.currentYear) : std::string();
+        std::string sheetTerms;
+        if (csv_)
+            sheetTerms = p.kind == ProblemKind::Error
+                             ? SheetTermsExplanation(p, settings_.regional, settings_.currentYear)
+                             : SheetTermsWarning(p, settings_.regional, settings_.currentYear);
         Add(p.kind, builder_->RowOfRecord(p.record), column.column, column.header, std::string(p.fault),
             field + (sheetTerms.empty() ? p.explanation : sheetTerms), &p);
     }

@@ -185,3 +185,28 @@ TEST(SheetExtract, EachRecordKnowsItsRowAcrossBlankRows)
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(builder.RowOfRecord(i + 1), rows[i]) << "record " << i + 1;
 }
+
+TEST(SheetExtract, ADateOfTheExtractInTheSheetsOrder)
+{
+    const ov::RegionalSettings german{',', '.', ov::DateOrder::DayMonthYear};
+    const ov::RegionalSettings iso{'.', '-', ov::DateOrder::YearMonthDay};
+    struct Case {
+        const char* fixed;
+        const ov::RegionalSettings& sheet;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"03/15/19", german, "15.03.19"},
+        {"03/15/2019", german, "15.03.2019"},
+        {"03/15", german, "15.03"},
+        {"03/15/2019", iso, "2019-03-15"},
+        {"03/15", iso, "03-15"},
+        {"15.03.", german, "15.03."}, // not of the extract's form: as it is
+        {"3/15/19", german, "3/15/19"},
+        {"", german, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed);
+        EXPECT_EQ(ov::DateInSheetOrder(c.fixed, c.sheet), c.expected);
+    }
+}

@@ -159,3 +159,25 @@ TEST(SheetRoad, APassingSheetWritesItsExtract)
                                  + std::string(43, '0') + "\r\n{BEGIN DATA}\r\nSmith\r\n100.00\r\nJones\r\n7\r\n{END DATA}\r\n";
     EXPECT_EQ(ReadFile(folder / "w2.txt"), expected);
 }
+
+// A German sheet's date is written into the extract month-day-year; the
+// extract road's warning on it is told as the sheet wrote it.
+TEST(SheetRoad, ADateWarningSpeaksInTheSheetsTerms)
+{
+    TestFolder folder;
+    const std::string sheet = folder / "1098.csv";
+    WriteFile(sheet, "Name line 1;Box 3 - Mortgage origination date\r\nSmith;15.03.19\r\n");
+    ov::SheetRoadRequest request;
+    request.sheet = sheet;
+    ov::VerifySettings settings;
+    settings.regional = {',', '.', ov::DateOrder::DayMonthYear};
+    settings.currentYear = 2022;
+    Problems problems;
+    const ov::SheetExtract extract(request, settings, folder / "1098.txt", problems);
+    ASSERT_TRUE(extract.Passed());
+    ASSERT_EQ(problems.list.size(), 1U);
+    EXPECT_EQ(problems.list[0].fault, "TwoDigitYear");
+    EXPECT_EQ(problems.list[0].row, 2U);
+    EXPECT_NE(problems.list[0].explanation.find("\"15.03.19\" read as 15.03.2019"), std::string::npos)
+        << problems.list[0].explanation;
+}
