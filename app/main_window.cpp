@@ -35,6 +35,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -467,6 +468,11 @@ void TForm1::FormShow()
     }
     RunCollectingProblems([this] {
         VerifyExtractFile();
+        // A calling program sees the warnings as ovdm would print them, before
+        // the instructions wait for their OK; the run itself asks nothing.
+        const std::string warnings = RunWarningLines(FProblems, FCommandLineExtract);
+        std::fputs(warnings.c_str(), stderr);
+        std::fflush(stderr);
         WriteImportFile();
         close();
     });

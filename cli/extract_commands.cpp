@@ -2,7 +2,7 @@
 
 #include "conversion/conversion_service.h"
 #include "cli/report_output.h"
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 #include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
 

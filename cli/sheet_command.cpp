@@ -4,7 +4,7 @@
 #include "checks/value_checks.h"
 #include "cli/extract_commands.h"
 #include "cli/report_output.h"
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 #include "conversion/conversion_service.h"
 #include "platform/platform_error.h"
 #include "platform/safe_file.h"
