@@ -551,7 +551,7 @@ void TForm1::ReportFailedChecks()
 
 void TForm1::bProblemsClick()
 {
-    TfmProblems window(FProblems, ExtractFile, this);
+    TfmProblems window(FProblems, ExtractFile, this, FRunSettings.regional);
     window.exec();
 }
 

@@ -1,10 +1,13 @@
 #include "app/problems_window.h"
 
+#include "checks/value_checks.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/problems/problem_line.h"
+#include "extract/reading/line_reader.h"
 #include "platform/safe_file.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
+#include "ui/wait_cursor.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +17,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 namespace ov {
 
@@ -192,10 +199,11 @@ std::string RunWarningLines(const ProblemHolder& problems, std::string_view extr
     return text;
 }
 
-TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent)
+TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent,
+                         const RegionalSettings& regional)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      FProblems(problems)
+      FProblems(problems), FExtractFile(extractFile), FRegional(regional)
 {
     setObjectName(QStringLiteral("fmProblems"));
     setWindowTitle(kCaption);
@@ -269,17 +277,14 @@ void TfmProblems::CreateList()
 
 void TfmProblems::CreateDetail()
 {
-    lDetail = new QLabel(this);
+    lDetail = new QPlainTextEdit(this);
     lDetail->setObjectName(QStringLiteral("lDetail"));
-    lDetail->setTextFormat(Qt::PlainText);
-    lDetail->setWordWrap(true);
-    lDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lDetail->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lDetail->setAutoFillBackground(true);
-    lDetail->setBackgroundRole(QPalette::Base);
-    lDetail->setMargin(3);
-    lDetail->setMinimumHeight(4 * lDetail->fontMetrics().lineSpacing() + 8);
+    lDetail->setReadOnly(true);
+    lDetail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A value of thousands of digits has no blank to break at.
+    lDetail->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lDetail->setFixedHeight(5 * lDetail->fontMetrics().lineSpacing() + 12);
+    lDetail->installEventFilter(this);
 }
 
 void TfmProblems::CreateButtonsAndLayout()
@@ -344,10 +349,45 @@ void TfmProblems::ShowDetail(int row)
         return;
     }
     const Problem& p = FProblems.Listed()[static_cast<std::size_t>(row)];
+    std::string value = p.value;
+    QString more;
+    // The report keeps a long value's start only ("..." behind it).
+    if (value.size() >= kDisplayedValueBytes && value.ends_with("...") && p.line > 0 && !FExtractFile.empty()) {
+        try {
+            const ui::TWaitCursor wait;
+            if (const std::optional<FileLine> line = ReadLineOfFile(FExtractFile, p.line)) {
+                value = line->bytes;
+                if (line->bytes.size() < line->length)
+                    more = QStringLiteral(" ... (the first %1 of %2 bytes)").arg(line->bytes.size()).arg(line->length);
+            }
+        } catch (const ReadFailure&) {
+            // The extract has gone or changed: the value as the report kept it.
+        }
+    }
+    const QString valuePrefix = QStringLiteral("Value: ");
     QString text = ExplanationText(p);
-    if (!p.value.empty())
-        text = QStringLiteral("Value: ") + ui::DisplayText(p.value) + QLatin1Char('\n') + text;
-    lDetail->setText(text);
+    if (!value.empty())
+        text = valuePrefix + ui::DisplayText(value) + more + QLatin1Char('\n') + text;
+    lDetail->setPlainText(text);
+    QTextCursor cursor(lDetail->document());
+    if (p.kind == ProblemKind::Error && !value.empty()) {
+        if (const std::optional<std::size_t> stray = FirstStrayByte(p.typeCode, value, FRegional)) {
+            const qsizetype at = valuePrefix.size() + ui::DisplayText(std::string_view(value).substr(0, *stray)).size();
+            cursor.setPosition(static_cast<int>(at));
+            cursor.setPosition(static_cast<int>(at) + 1, QTextCursor::KeepAnchor);
+        }
+    }
+    lDetail->setTextCursor(cursor);
+    lDetail->ensureCursorVisible();
+}
+
+bool TfmProblems::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pane wraps its text anew at each size: the selected byte is brought
+    // into view again once that is done.
+    if (watched == lDetail && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QTimer::singleShot(0, lDetail, [pane = lDetail] { pane->ensureCursorVisible(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmProblems::bSaveClick()

@@ -2,6 +2,7 @@
 // with where it is and what is expected, to be read or saved as CSV.
 #pragma once
 
+#include "checks/value_checks.h"
 #include "extract/problems/problem_report.h"
 #include "ui/top_most_dialogs.h"
 
@@ -13,6 +14,7 @@
 #include <string_view>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -44,17 +46,21 @@ std::string RunWarningLines(const ProblemHolder& problems, std::string_view extr
 class TfmProblems : public QDialog {
     Q_OBJECT
 public:
-    // Lists `problems` of the run of `extractFile` (the path's bytes); the
-    // window keeps a reference to `problems`, which must outlive it.
-    TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent);
+    // Lists `problems` of the run of `extractFile` (the path's bytes) under
+    // the regional settings `regional`; the window keeps a reference to
+    // `problems`, which must outlive it.
+    TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent,
+                const RegionalSettings& regional = RegionalSettings{});
 
     // Controls, in declaration order.
     QLabel* lExtract;
     QLabel* lCount;
     QTreeWidget* lvProblems;
-    // The current row's value and explanation in full, wrapped: the list's
-    // cells cut long texts.
-    QLabel* lDetail;
+    // The current row's value and explanation in full, wrapped anywhere and
+    // scrolled to the byte that makes an amount wrong: the list's cells and
+    // the report cut long values, so a cut value is read again from the
+    // extract.
+    QPlainTextEdit* lDetail;
     QPushButton* bSave;
     QPushButton* bClose;
     ui::TTopMostSaveDialog SaveDialog;
@@ -64,6 +70,9 @@ public:
     // replaced. Throws PlatformError when the file cannot be written.
     void bSaveClick();
     void bCloseClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The parts of the window, top to bottom.
@@ -78,6 +87,8 @@ private:
     void ShowDetail(int row);
 
     const ProblemHolder& FProblems;
+    std::string FExtractFile;
+    RegionalSettings FRegional;
 };
 
 } // namespace ov

@@ -520,6 +520,22 @@ bool AcceptedAsAmount(char typeCode, std::string& value, const RegionalSettings&
 
 } // namespace
 
+std::optional<std::size_t> FirstStrayByte(char typeCode, std::string_view supplied, const RegionalSettings& settings)
+{
+    std::string value(supplied);
+    if (AcceptedAsAmount(typeCode, value, settings) || !FindTypeCode(typeCode))
+        return std::nullopt;
+    const TypeRule rule = FindTypeCode(typeCode)->rule;
+    if (rule != TypeRule::Currency && rule != TypeRule::NonNegativeCurrency && rule != TypeRule::WholeNumber
+        && rule != TypeRule::Float)
+        return std::nullopt;
+    static constexpr std::string_view kAmountBytes = "0123456789 \t$+-,.()eE";
+    for (std::size_t i = 0; i < supplied.size(); ++i)
+        if (kAmountBytes.find(supplied[i]) == std::string_view::npos && supplied[i] != settings.decimalSeparator)
+            return i;
+    return std::nullopt;
+}
+
 std::string DecimalSeparatorRemovedAsThousands(std::string_view supplied, char typeCode,
                                                const RegionalSettings& settings)
 {

@@ -25,6 +25,15 @@ struct CalendarDate {
     friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
+// Where an amount or number that the reading of `typeCode` rejects goes
+// wrong, for a person to look at: the offset of its first byte that no
+// amount is written with (not a digit, blank, "$", "+", "-", ",", ".", "(",
+// ")", an exponent's "E" or the decimal separator): "12O.00" gives 2, the
+// "O". nullopt when the value is accepted, when every byte could belong to
+// an amount ("1..2"), and for the other type codes. Never fails.
+[[nodiscard]] std::optional<std::size_t> FirstStrayByte(char typeCode, std::string_view supplied,
+                                                        const RegionalSettings& settings);
+
 // --- Amounts and numbers ---------------------------------------------------
 // Removes every "$", "+", ","; when typeCode is one of an amount that cannot
 // be negative ("c") also every "-" but one right behind "E" or "e" (an

@@ -259,4 +259,16 @@ std::vector<std::string> SplitExtractLines(std::string_view text)
     return lines;
 }
 
+std::optional<FileLine> ReadLineOfFile(const std::string& path, std::uint64_t number)
+{
+    FileByteSource source(path);
+    LineReader reader(source);
+    std::string_view line;
+    std::uint64_t length = 0;
+    while (reader.NextPrefix(line, length))
+        if (reader.LineNumber() == number)
+            return FileLine{std::string(line), length};
+    return std::nullopt;
+}
+
 } // namespace ov

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -185,5 +186,16 @@ private:
 
 // The lines of a text held in memory, by the same rules.
 std::vector<std::string> SplitExtractLines(std::string_view text);
+
+// One line of a file, as LineReader splits lines.
+struct FileLine {
+    std::string bytes;       // the whole line, or its first LineReader::kPrefixLength bytes when longer than 1 MB
+    std::uint64_t length = 0; // the line's full length
+};
+
+// Line `number` (from 1) of the file at `path`, without its line end, read
+// again for a person who wants a value in full; nullopt when the file has
+// fewer lines. Throws ReadFailure.
+[[nodiscard]] std::optional<FileLine> ReadLineOfFile(const std::string& path, std::uint64_t number);
 
 } // namespace ov

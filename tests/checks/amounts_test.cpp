@@ -366,3 +366,29 @@ TEST(ReadCurrency, FollowsTheRegionalSeparator)
 }
 
 } // namespace
+
+TEST(Amounts, TheFirstStrayByteOfARejectedAmount)
+{
+    const ov::RegionalSettings point{'.', '/', ov::DateOrder::MonthDayYear};
+    struct Case {
+        char type;
+        std::string supplied;
+        ov::RegionalSettings settings;
+        std::optional<std::size_t> stray;
+    } cases[] = {
+        {'C', "12O.00", point, 2},
+        {'c', std::string(1500, '9') + "X", point, 1500},
+        {'w', "1x5", point, 1},
+        {'#', "1.5q", point, 3},
+        {'C', "1.234,56", kComma, std::nullopt}, // accepted
+        {'C', "12.00", point, std::nullopt},      // accepted
+        {'C', "1X2Y", point, 1},                  // the first of two
+        {'C', "1..2", point, std::nullopt},       // every byte could be an amount's
+        {'D', "13/45/2021", point, std::nullopt}, // not an amount's rule
+        {'$', "abc", point, std::nullopt},        // a rule that rejects nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.type) + " " + c.supplied.substr(0, 40));
+        EXPECT_EQ(ov::FirstStrayByte(c.type, c.supplied, c.settings), c.stray);
+    }
+}

@@ -1,5 +1,6 @@
 #include "extract/reading/line_reader.h"
 #include "extract/reading/line_rules.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,38 @@ TEST(LineReader, MissingFileGivesTheSystemsReason)
     } catch (const ov::ReadFailure& e) {
         EXPECT_STREQ(e.what(), "No such file or directory");
     }
+}
+
+TEST(LineReader, ALineOfAFileReadAgain)
+{
+    TestFolder folder;
+    const std::string path = folder / "extract.txt";
+    const std::string longLine(std::size_t(3) << 20, '9');
+    WriteFile(path, "FORM W-2\r\nsecond\rthird\n" + std::string(1500, '9') + "X\r\n" + longLine + "\r\nlast");
+    struct Case {
+        std::uint64_t number;
+        std::optional<std::string> bytes;
+        std::uint64_t length;
+    };
+    const Case cases[] = {
+        {1, "FORM W-2", 8},
+        {2, "second", 6},
+        {3, "third", 5},
+        {4, std::string(1500, '9') + "X", 1501},
+        {5, longLine.substr(0, ov::LineReader::kPrefixLength), longLine.size()}, // over 1 MB: its start
+        {6, "last", 4},
+        {7, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::optional<ov::FileLine> line = ov::ReadLineOfFile(path, c.number);
+        ASSERT_EQ(line.has_value(), c.bytes.has_value());
+        if (line) {
+            EXPECT_EQ(line->bytes, *c.bytes);
+            EXPECT_EQ(line->length, c.length);
+        }
+    }
+    EXPECT_THROW((void)ov::ReadLineOfFile(folder / "missing.txt", 1), ov::ReadFailure);
 }
 
 } // namespace

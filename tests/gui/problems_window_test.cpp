@@ -3,13 +3,16 @@
 #include "fake_dialogs.h"
 
 #include "app/problems_window.h"
+#include "conversion/conversion_service.h"
 #include "platform/safe_file.h"
 #include "ui/error_handler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +165,8 @@ private slots:
     void csvCellsThatLookLikeFormulasAreText();
     void warningsTextListsTheFirstAndCountsTheRest();
     void commandLineRunWritesItsWarningsAsOvdmPrintsThem();
+    void detailShowsTheWholeValueAtItsStrayByte_data();
+    void detailShowsTheWholeValueAtItsStrayByte();
     void windowFitsTheScreenWhateverThePath_data();
     void windowFitsTheScreenWhateverThePath();
     void saveProposesNameBesideExtract();
@@ -211,9 +216,9 @@ void ProblemsWindowTest::rowsShowEachProblemDecoded()
     // A cut cell can be read whole in its tip, and below the list for the
     // current row, the first at the start.
     QCOMPARE(ShownToolTip(tree->topLevelItem(1), kExplanationColumn), expected[1][kExplanationColumn]);
-    QCOMPARE(window.lDetail->text(), expected[0][kExplanationColumn]);
+    QCOMPARE(window.lDetail->toPlainText(), expected[0][kExplanationColumn]);
     window.lvProblems->setCurrentItem(window.lvProblems->topLevelItem(2));
-    QCOMPARE(window.lDetail->text(), QStringLiteral("Value: -7\u00E9\n") + expected[2][kExplanationColumn]);
+    QCOMPARE(window.lDetail->toPlainText(), QStringLiteral("Value: -7\u00E9\n") + expected[2][kExplanationColumn]);
 }
 
 void ProblemsWindowTest::countSaysWhatIsListed_data()
@@ -276,7 +281,6 @@ void ProblemsWindowTest::markupInValuesIsShownAsText()
     const ProblemHolder list = ListOf({ValueError("<b>75</b>")});
     TfmProblems window(list, "/data/a<i>b.txt", nullptr);
     QCOMPARE(window.lExtract->textFormat(), Qt::PlainText);
-    QCOMPARE(window.lDetail->textFormat(), Qt::PlainText);
     const QTreeWidgetItem* row = window.lvProblems->topLevelItem(0);
     QCOMPARE(row->text(kValueColumn), QStringLiteral("<b>75</b>"));
     QCOMPARE(ShownToolTip(row, kValueColumn), QStringLiteral("<b>75</b>"));
@@ -474,4 +478,51 @@ void ProblemsWindowTest::closeButtonClosesWindow()
 }
 
 QTEST_MAIN(ProblemsWindowTest)
+void ProblemsWindowTest::detailShowsTheWholeValueAtItsStrayByte_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("stray"); // the selected text; empty: none
+    QTest::newRow("1,500 nines and an X") << QByteArray(1500, '9') + "X" << QStringLiteral("X");
+    QTest::newRow("a letter O for a zero") << QByteArrayLiteral("12O.00") << QStringLiteral("O");
+    QTest::newRow("a long value without a stray byte") << QByteArray(300, '9') << QString();
+}
+
+// The report keeps a value's first 100 bytes; the detail pane reads the line
+// again and shows it whole, scrolled to the byte that makes the amount wrong.
+void ProblemsWindowTest::detailShowsTheWholeValueAtItsStrayByte()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, stray);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nec.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("FORM 1099-NEC\r\nKEY 0281000000100000000100000000000\r\n{BEGIN DATA}\r\nPAYEE\r\n7\r\n" + value
+               + "\r\n{END DATA}\r\n");
+    file.close();
+    ProblemHolder list;
+    VerifySettings settings;
+    settings.currentYear = 2022;
+    ReportExtractProblems(QFile::encodeName(path).toStdString(), settings, list);
+    QCOMPARE(list.Listed().size(), std::size_t{1});
+    QVERIFY(list.Listed()[0].value.size() < static_cast<std::size_t>(value.size()) || value.size() < 100);
+
+    TfmProblems window(list, QFile::encodeName(path).toStdString(), nullptr, settings.regional);
+    window.resize(640, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.lvProblems->setCurrentItem(window.lvProblems->topLevelItem(0));
+    const QString detail = window.lDetail->toPlainText();
+    QVERIFY2(detail.startsWith(QStringLiteral("Value: ") + QString::fromLatin1(value) + QLatin1Char('\n')),
+             qPrintable(detail.left(200)));
+    QCOMPARE(window.lDetail->textCursor().selectedText(), stray);
+    if (!stray.isEmpty()) {
+        // The selected byte is in view: the pane has scrolled to it when the value is long.
+        const QRect where = window.lDetail->cursorRect();
+        QVERIFY(window.lDetail->viewport()->rect().intersects(where));
+        if (value.size() > 1000)
+            QVERIFY(window.lDetail->verticalScrollBar()->value() > 0);
+    }
+}
+
 #include "problems_window_test.moc"
