@@ -1,0 +1,366 @@
+#include "extract/verification/record_index.h"
+
+#include "checks/text_primitives.h"
+#include "extract/problems/extract_messages.h"
+#include "extract/reading/extract_format.h"
+#include "extract/reading/line_rules.h"
+#include "extract/records/record_builder.h"
+#include "extract/verification/internal/data_block_scanner.h"
+#include "extract/verification/internal/record_batches.h"
+#include "schema/schema.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+namespace ov {
+
+namespace {
+
+// Bytes read at a time while indexing, and at first for one record.
+constexpr std::size_t kIndexChunk = std::size_t(1) << 20;
+constexpr std::size_t kRecordChunk = std::size_t(1) << 16;
+
+// An extract file opened for reading, closed however the reading ends.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~OpenFile()
+    {
+        if (file_ != nullptr)
+            (void)std::fclose(file_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    [[nodiscard]] bool IsOpen() const { return file_ != nullptr; }
+    [[nodiscard]] bool Seek(std::uint64_t offset)
+    {
+#ifdef _WIN32
+        return _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+        return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    }
+    // Appends up to `n` bytes to `bytes`; false on a read error.
+    [[nodiscard]] bool ReadMore(std::string& bytes, std::size_t n, bool& atEnd)
+    {
+        const std::size_t before = bytes.size();
+        bytes.resize(before + n);
+        const std::size_t got = std::fread(bytes.data() + before, 1, n, file_);
+        bytes.resize(before + got);
+        atEnd = got < n;
+        return std::ferror(file_) == 0;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+std::uint64_t FileSizeOf(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// A fault the index met itself (the file could not be read), worded as the
+// problem report words a fault without details: its message's first line.
+Problem FaultOf(const ExtractError& error)
+{
+    Problem p;
+    p.fault = ExtractFaultName(error.fault());
+    p.message = error.what();
+    p.explanation = p.message.substr(0, p.message.find('\r'));
+    return p;
+}
+
+// The problem the report gives for the data block's layout of
+// `extractFile`, read once more: the one place that words layout faults.
+// The index calls it only once its own scan found the layout faulty.
+Problem LayoutFault(const std::string& extractFile, const VerifySettings& settings)
+{
+    try {
+        VerificationRun run = VerificationRun::LoadFile(extractFile);
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+        ProblemHolder problems(1);
+        (void)run.ReportDataBlockProblems(settings, problems);
+        for (const Problem& p : problems.Listed())
+            if (p.kind == ProblemKind::Error && p.record == 0)
+                return p;
+        // The file changed between the two readings.
+        throw ExtractError(ExtractFault::ReadError, "The extract changed while it was read.");
+    } catch (const ExtractError& error) {
+        return FaultOf(error);
+    }
+}
+
+// The lines of an extract read from its start, each with its byte offset,
+// by the extract's line rules. Lines are whole, however long.
+class OffsetLines {
+public:
+    // `file` is read on from `offset`, the offset the lines are counted from.
+    OffsetLines(OpenFile& file, std::size_t chunk, std::uint64_t offset = 0)
+        : file_(file), chunk_(chunk), offset_(offset)
+    {
+    }
+
+    // Calls `see(line, offset)` for each line until it returns false or the
+    // text ends; `done(bytes)` after each read, which may stop the reading
+    // (returning false). Returns false on a read error.
+    template <class See, class Done>
+    bool ForEach(See&& see, Done&& done)
+    {
+        std::string buffer;
+        std::uint64_t base = offset_; // file offset of buffer[0]
+        std::size_t want = chunk_;
+        bool atEnd = false;
+        for (;;) {
+            if (!atEnd && !file_.ReadMore(buffer, want - buffer.size(), atEnd))
+                return false;
+            if (!done(base + buffer.size()))
+                return true;
+            const char* const b = buffer.data();
+            const char* const stop = b + buffer.size();
+            const auto* nul = static_cast<const char*>(std::memchr(b, '\0', buffer.size()));
+            const char* const limit = nul ? nul : stop;
+            const bool textEnds = nul != nullptr || atEnd;
+            const char* const complete = EndOfDecidedLines(b, limit, stop, textEnds);
+            LineCursor lines(b, complete);
+            for (std::string_view line; lines.Next(line);)
+                if (!see(line, base + static_cast<std::uint64_t>(line.data() - b)))
+                    return true;
+            if (textEnds) {
+                if (complete != limit)
+                    (void)see(std::string_view(complete, static_cast<std::size_t>(limit - complete)),
+                              base + static_cast<std::uint64_t>(complete - b));
+                return true;
+            }
+            if (complete == b) {
+                // A line longer than what is read at a time.
+                want = std::max(want, buffer.size()) * 2;
+                continue;
+            }
+            base += static_cast<std::uint64_t>(complete - b);
+            buffer.erase(0, static_cast<std::size_t>(complete - b));
+            want = chunk_;
+        }
+    }
+
+private:
+    OpenFile& file_;
+    std::size_t chunk_;
+    std::uint64_t offset_;
+};
+
+} // namespace
+
+RecordIndex::~RecordIndex() = default;
+
+RecordIndex::BuildResult RecordIndex::Build(const std::string& extractFile, const VerifySettings& settings,
+                                            const IndexProgress& progress)
+{
+    BuildResult result;
+    const auto fault = [&result](Problem p) {
+        result.outcome = Outcome::Fault;
+        result.fault = std::move(p);
+        return std::move(result);
+    };
+    std::unique_ptr<RecordIndex> index(new RecordIndex);
+    index->extractFile_ = extractFile;
+    index->settings_ = settings;
+    // The segments as a run reads them, with the report's details of a fault.
+    try {
+        VerificationRun run = VerificationRun::LoadFile(extractFile);
+        try {
+            run.ReadFormSegment();
+            run.ReadKeySegment();
+        } catch (const ExtractError& error) {
+            return fault(run.SegmentProblem(error));
+        }
+        index->formName_ = run.FormName();
+        index->formFields_ = run.FormFields();
+        index->keyFlags_ = run.KeyFlags();
+    } catch (const ExtractError& error) {
+        return fault(FaultOf(error));
+    }
+    for (std::size_t i = 0; i < index->keyFlags_.size() && i < index->formFields_.size(); ++i)
+        if (index->keyFlags_[i] == kSuppliedFlag) {
+            const FieldDescriptor field = SplitDescriptor(index->formFields_[i]);
+            index->supplied_.push_back({static_cast<int>(i + 1), std::string(field.label), field.typeCode});
+        }
+    const std::uint64_t k = index->supplied_.size();
+
+    OpenFile file(extractFile);
+    if (!file.IsOpen())
+        return fault(LayoutFault(extractFile, settings));
+    index->fileSize_ = FileSizeOf(extractFile);
+    const std::uint64_t total = index->fileSize_;
+    Markers markers;
+    std::uint64_t lineNumber = 0;
+    std::uint64_t dataLines = 0;
+    const std::uint64_t linesPerStep = k * kRecordsPerStep;
+    bool cancelled = false;
+    const auto see = [&](std::string_view line, std::uint64_t offset) {
+        ++lineNumber;
+        if (markers.begin == 0) {
+            // The free lines before the data block: an end marker here is
+            // a fault of its own, but the start marker is still looked for.
+            markers.See(line, line.size(), lineNumber);
+            return markers.begin == 0 || markers.end == 0;
+        }
+        if (IsMarker(line, line.size(), kEndDataLine)) {
+            markers.end = lineNumber;
+            return false;
+        }
+        if (linesPerStep != 0 && dataLines % linesPerStep == 0)
+            index->starts_.push_back(offset);
+        ++dataLines;
+        return true;
+    };
+    const auto done = [&](std::uint64_t bytes) {
+        if (progress && !progress(std::min(bytes, total), total)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    };
+    if (!OffsetLines(file, kIndexChunk).ForEach(see, done))
+        return fault(FaultOf(ExtractError(ExtractFault::ReadError, "The extract could not be read.")));
+    if (cancelled) {
+        result.outcome = Outcome::Cancelled;
+        return result;
+    }
+    // Any fault of the layout is worded by the problem report.
+    if (markers.begin == 0 || markers.end == 0 || markers.end < markers.begin || k == 0 || dataLines % k != 0)
+        return fault(LayoutFault(extractFile, settings));
+    index->records_ = dataLines / k;
+    index->firstDataLine_ = markers.begin + 1;
+    index->starts_.shrink_to_fit();
+    index->builder_ = std::make_unique<RecordBuilder>(index->formFields_, index->keyFlags_, settings.regional,
+                                                      settings.currentYear, settings.reading);
+    result.index = std::move(index);
+    return result;
+}
+
+bool RecordIndex::ReadRecordBytes(std::uint64_t n, std::string& bytes) const
+{
+    const std::uint64_t k = supplied_.size();
+    const std::size_t step = static_cast<std::size_t>(n / kRecordsPerStep);
+    if (step >= starts_.size() || FileSizeOf(extractFile_) != fileSize_)
+        return false;
+    OpenFile file(extractFile_);
+    if (!file.IsOpen() || !file.Seek(starts_[step]))
+        return false;
+    // The lines from the step's first record up to the record's last.
+    const std::uint64_t skip = (n % kRecordsPerStep) * k;
+    std::uint64_t line = 0;
+    std::uint64_t start = 0;
+    std::uint64_t valuesEnd = 0;
+    bool found = false;
+    const auto see = [&](std::string_view text, std::uint64_t offset) {
+        if (line == skip)
+            start = offset;
+        ++line;
+        if (line < skip + k)
+            return true;
+        valuesEnd = offset + text.size();
+        found = true;
+        return false;
+    };
+    if (!OffsetLines(file, kRecordChunk, starts_[step]).ForEach(see, [](std::uint64_t) { return true; }) || !found)
+        return false;
+    // The record's bytes with the line end of its last value, as a batch
+    // holds every record: up to two bytes behind it.
+    if (!file.Seek(start))
+        return false;
+    bytes.clear();
+    bool atEnd = false;
+    const auto values = static_cast<std::size_t>(valuesEnd - start);
+    if (!file.ReadMore(bytes, values + 2, atEnd) || bytes.size() < values)
+        return false;
+    std::size_t keep = values;
+    if (bytes.size() > values && IsLineEndByte(bytes[values]))
+        keep += LineEndLength(bytes.data() + values, bytes.data() + bytes.size());
+    bytes.resize(keep);
+    return true;
+}
+
+std::optional<IndexedRecord> RecordIndex::ReadRecord(std::uint64_t n) const
+{
+    if (n >= records_ || !builder_)
+        return std::nullopt;
+    std::string bytes;
+    if (!ReadRecordBytes(n, bytes))
+        return std::nullopt;
+    const std::size_t k = supplied_.size();
+
+    RecordBatch batch;
+    batch.firstRecord = n + 1;
+    batch.firstLine = firstDataLine_ + n * k;
+    batch.Reserve(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), batch.bytes.get());
+    batch.used = bytes.size();
+    BatchContext context;
+    context.fields = &formFields_;
+    context.keyFlags = keyFlags_;
+    context.regional = settings_.regional;
+    context.currentYear = settings_.currentYear;
+    context.extractFile = extractFile_;
+    context.reading = settings_.reading;
+    // Judged as the problem report judges every record.
+    context.stopAtFirstFault = false;
+    context.warnings = true;
+    context.problemsOnly = true;
+    VerifyBatch(batch, *builder_, context);
+
+    IndexedRecord record;
+    record.record = n + 1;
+    record.firstLine = batch.firstLine;
+    record.marks.assign(k, ValueMark::None);
+    record.imported.reserve(k);
+    LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
+    std::string_view line;
+    for (std::size_t j = 0; j < k && lines.Next(line); ++j) {
+        record.written.emplace_back(line);
+        record.imported.emplace_back(builder_->StoredValue(j));
+    }
+    bool rejected = false;
+    for (const Problem& p : batch.problems) {
+        if (p.position <= 0 || p.field <= 0 || static_cast<std::size_t>(p.field) > k)
+            continue;
+        ValueMark& mark = record.marks[static_cast<std::size_t>(p.field - 1)];
+        if (p.kind == ProblemKind::Error) {
+            mark = ValueMark::Error;
+            rejected = true;
+        } else if (mark == ValueMark::None) {
+            mark = ValueMark::Warning;
+        }
+    }
+    if (!rejected)
+        record.importLine = std::string(builder_->ImportLine());
+    record.problems = std::move(batch.problems);
+    return record;
+}
+
+std::optional<RecordIndex::Judgement> RecordIndex::JudgeRecord(std::uint64_t n) const
+{
+    std::optional<IndexedRecord> record = ReadRecord(n);
+    if (!record)
+        return std::nullopt;
+    Judgement judgement;
+    judgement.marks = record->marks;
+    judgement.explanations.resize(record->marks.size());
+    for (const Problem& p : record->problems) {
+        if (p.field <= 0 || static_cast<std::size_t>(p.field) > judgement.explanations.size())
+            continue;
+        std::string& text = judgement.explanations[static_cast<std::size_t>(p.field - 1)];
+        text += (text.empty() ? "" : "; ") + p.explanation;
+    }
+    return judgement;
+}
+
+} // namespace ov
