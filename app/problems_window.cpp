@@ -1,5 +1,7 @@
 #include "app/problems_window.h"
 
+#include "app/records_window.h"
+#include "conversion/conversion_service.h"
 #include "extract/problems/extract_messages.h"
 #include "platform/safe_file.h"
 #include "ui/error_handler.h"
@@ -178,7 +180,7 @@ QByteArray ProblemsCsv(const ProblemHolder& problems)
 TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      FProblems(problems)
+      RunSettings(SystemVerifySettings()), FProblems(problems), FExtractFile(extractFile)
 {
     setObjectName(QStringLiteral("fmProblems"));
     setWindowTitle(kCaption);
@@ -192,6 +194,7 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
 
     connect(bSave, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveClick(); }); });
     connect(bClose, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bCloseClick(); }); });
+    connect(bRecords, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bRecordsClick(); }); });
     connect(lvProblems, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
 
@@ -269,12 +272,15 @@ void TfmProblems::CreateButtonsAndLayout()
 {
     bSave = new QPushButton(QStringLiteral("&Save as CSV..."), this);
     bSave->setObjectName(QStringLiteral("bSave"));
+    bRecords = new QPushButton(QStringLiteral("Show &records..."), this);
+    bRecords->setObjectName(QStringLiteral("bRecords"));
     bClose = new QPushButton(QStringLiteral("&Close"), this);
     bClose->setObjectName(QStringLiteral("bClose"));
     bClose->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bSave);
+    buttons->addWidget(bRecords);
     buttons->addStretch(1);
     buttons->addWidget(bClose);
     auto* layout = new QVBoxLayout(this);
@@ -346,6 +352,17 @@ void TfmProblems::bSaveClick()
 void TfmProblems::bCloseClick()
 {
     close();
+}
+
+void TfmProblems::bRecordsClick()
+{
+    const std::unique_ptr<TfmRecords> records = TfmRecords::Open(FExtractFile, RunSettings, &FProblems, this);
+    if (!records)
+        return;
+    const int row = lvProblems->indexOfTopLevelItem(lvProblems->currentItem());
+    if (row >= 0 && static_cast<std::size_t>(row) < FProblems.Listed().size())
+        records->SelectProblem(FProblems.Listed()[static_cast<std::size_t>(row)]);
+    records->exec();
 }
 
 } // namespace ov

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "extract/problems/problem_report.h"
+#include "extract/verification/verification.h"
 #include "ui/top_most_dialogs.h"
 
 #include <QByteArray>
@@ -49,6 +50,9 @@ public:
     // cells cut long texts.
     QLabel* lDetail;
     QPushButton* bSave;
+    // "Show &records...": the Records window on the same extract, at the
+    // cell of the current row's problem.
+    QPushButton* bRecords;
     QPushButton* bClose;
     ui::TTopMostSaveDialog SaveDialog;
 
@@ -57,6 +61,11 @@ public:
     // replaced. Throws PlatformError when the file cannot be written.
     void bSaveClick();
     void bCloseClick();
+    void bRecordsClick();
+
+    // What the Records window judges values by: the system's settings when
+    // the window was made, unless the caller sets the run's.
+    VerifySettings RunSettings;
 
 private:
     // The parts of the window, top to bottom.
@@ -71,6 +80,7 @@ private:
     void ShowDetail(int row);
 
     const ProblemHolder& FProblems;
+    std::string FExtractFile;
 };
 
 } // namespace ov
