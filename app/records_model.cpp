@@ -62,16 +62,30 @@ const IndexedRecord* TRecordsModel::Record(std::uint64_t record) const
         FCacheOrder.splice(FCacheOrder.begin(), FCacheOrder, found->second.place);
         return found->second.record ? &*found->second.record : nullptr;
     }
-    if (FCacheOrder.size() >= kCachedRows) {
-        FCache.erase(FCacheOrder.back());
-        FCacheOrder.pop_back();
+    // The rows around it come in the same read: a view asks for a
+    // screenful, and a read costs about the same for one record or many.
+    const std::uint64_t first = record / kRecordsPerRead * kRecordsPerRead;
+    std::vector<IndexedRecord> read = FIndex->ReadRecords(first, kRecordsPerRead);
+    FRecordsRead += read.size();
+    for (std::uint64_t n = first; n < first + kRecordsPerRead && n < FIndex->RecordCount(); ++n) {
+        const std::size_t i = static_cast<std::size_t>(n - first);
+        if (FCache.count(n) != 0)
+            continue;
+        if (FCacheOrder.size() >= kCachedRows) {
+            FCache.erase(FCacheOrder.back());
+            FCacheOrder.pop_back();
+        }
+        FCacheOrder.push_front(n);
+        CachedRecord& cached = FCache[n];
+        // A record that could not be read is kept as such, not read again
+        // for every cell.
+        if (i < read.size())
+            cached.record = std::move(read[i]);
+        cached.place = FCacheOrder.begin();
     }
-    ++FRecordsRead;
-    FCacheOrder.push_front(record);
-    CachedRecord& cached = FCache[record];
-    cached.record = FIndex->ReadRecord(record);
-    cached.place = FCacheOrder.begin();
-    return cached.record ? &*cached.record : nullptr;
+    const auto found = FCache.find(record);
+    FCacheOrder.splice(FCacheOrder.begin(), FCacheOrder, found->second.place);
+    return found->second.record ? &*found->second.record : nullptr;
 }
 
 QVariant TRecordsModel::data(const QModelIndex& index, int role) const

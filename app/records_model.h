@@ -31,6 +31,8 @@ public:
     static QColor WarningColor() { return {255, 226, 158}; }
     // Rows read from the file and kept, the most recently shown.
     static constexpr std::size_t kCachedRows = 512;
+    // Records read from the file at a time, aligned to the index's steps.
+    static constexpr std::uint64_t kRecordsPerRead = RecordIndex::kRecordsPerStep;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,8 +50,8 @@ public:
     [[nodiscard]] int ColumnOfPosition(int position) const;
 
     [[nodiscard]] const RecordIndex& Index() const { return *FIndex; }
-    // Records read from the file so far (a row read again from the cache is
-    // not counted), for tests and the benchmark.
+    // Records read from the file so far (a row shown again from the cache
+    // is not counted), for tests and the benchmark.
     [[nodiscard]] std::uint64_t RecordsRead() const { return FRecordsRead; }
     [[nodiscard]] std::size_t CachedRows() const { return FCacheOrder.size(); }
 

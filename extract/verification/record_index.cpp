@@ -246,64 +246,64 @@ RecordIndex::BuildResult RecordIndex::Build(const std::string& extractFile, cons
     return result;
 }
 
-bool RecordIndex::ReadRecordBytes(std::uint64_t n, std::string& bytes) const
+bool RecordIndex::ReadRecordBytes(std::uint64_t first, std::uint64_t count, std::string& bytes,
+                                  std::vector<std::size_t>& bounds) const
 {
     const std::uint64_t k = supplied_.size();
-    const std::size_t step = static_cast<std::size_t>(n / kRecordsPerStep);
-    if (step >= starts_.size() || FileSizeOf(extractFile_) != fileSize_)
+    const std::size_t step = static_cast<std::size_t>(first / kRecordsPerStep);
+    if (k == 0 || step >= starts_.size() || FileSizeOf(extractFile_) != fileSize_)
         return false;
     OpenFile file(extractFile_);
     if (!file.IsOpen() || !file.Seek(starts_[step]))
         return false;
-    // The lines from the step's first record up to the record's last.
-    const std::uint64_t skip = (n % kRecordsPerStep) * k;
+    // Where each record starts, from the step's first record on, and where
+    // the line behind the last one starts: the end marker at the latest.
+    const std::uint64_t skip = (first % kRecordsPerStep) * k;
+    const std::uint64_t last = skip + count * k;
+    std::vector<std::uint64_t> starts;
     std::uint64_t line = 0;
-    std::uint64_t start = 0;
-    std::uint64_t valuesEnd = 0;
-    bool found = false;
-    const auto see = [&](std::string_view text, std::uint64_t offset) {
-        if (line == skip)
-            start = offset;
-        ++line;
-        if (line < skip + k)
-            return true;
-        valuesEnd = offset + text.size();
-        found = true;
-        return false;
+    const auto see = [&](std::string_view, std::uint64_t offset) {
+        if (line >= skip && (line - skip) % k == 0)
+            starts.push_back(offset);
+        return line++ < last;
     };
-    if (!OffsetLines(file, kRecordChunk, starts_[step]).ForEach(see, [](std::uint64_t) { return true; }) || !found)
+    if (!OffsetLines(file, kRecordChunk, starts_[step]).ForEach(see, [](std::uint64_t) { return true; })
+        || starts.size() != count + 1)
         return false;
-    // The record's bytes with the line end of its last value, as a batch
-    // holds every record: up to two bytes behind it.
-    if (!file.Seek(start))
+    // The records' bytes with the line end of each value, as a batch holds
+    // every record.
+    if (!file.Seek(starts.front()))
         return false;
     bytes.clear();
     bool atEnd = false;
-    const auto values = static_cast<std::size_t>(valuesEnd - start);
-    if (!file.ReadMore(bytes, values + 2, atEnd) || bytes.size() < values)
+    const auto size = static_cast<std::size_t>(starts.back() - starts.front());
+    if (!file.ReadMore(bytes, size, atEnd) || bytes.size() != size)
         return false;
-    std::size_t keep = values;
-    if (bytes.size() > values && IsLineEndByte(bytes[values]))
-        keep += LineEndLength(bytes.data() + values, bytes.data() + bytes.size());
-    bytes.resize(keep);
+    bounds.clear();
+    for (const std::uint64_t start : starts)
+        bounds.push_back(static_cast<std::size_t>(start - starts.front()));
     return true;
 }
 
 std::optional<IndexedRecord> RecordIndex::ReadRecord(std::uint64_t n) const
 {
-    if (n >= records_ || !builder_)
+    std::vector<IndexedRecord> records = ReadRecords(n, 1);
+    if (records.empty())
         return std::nullopt;
-    std::string bytes;
-    if (!ReadRecordBytes(n, bytes))
-        return std::nullopt;
-    const std::size_t k = supplied_.size();
+    return std::move(records.front());
+}
 
-    RecordBatch batch;
-    batch.firstRecord = n + 1;
-    batch.firstLine = firstDataLine_ + n * k;
-    batch.Reserve(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), batch.bytes.get());
-    batch.used = bytes.size();
+std::vector<IndexedRecord> RecordIndex::ReadRecords(std::uint64_t first, std::uint64_t count) const
+{
+    std::vector<IndexedRecord> records;
+    if (first >= records_ || !builder_)
+        return records;
+    count = std::min(count, records_ - first);
+    std::string bytes;
+    std::vector<std::size_t> bounds;
+    if (count == 0 || !ReadRecordBytes(first, count, bytes, bounds))
+        return records;
+    const std::size_t k = supplied_.size();
     BatchContext context;
     context.fields = &formFields_;
     context.keyFlags = keyFlags_;
@@ -315,35 +315,49 @@ std::optional<IndexedRecord> RecordIndex::ReadRecord(std::uint64_t n) const
     context.stopAtFirstFault = false;
     context.warnings = true;
     context.problemsOnly = true;
-    VerifyBatch(batch, *builder_, context);
+    RecordBatch batch;
+    records.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        // One record a batch: the builder then holds its values afterwards.
+        const std::string_view recordBytes(bytes.data() + bounds[i], bounds[i + 1] - bounds[i]);
+        batch.Clear();
+        batch.firstRecord = first + i + 1;
+        batch.firstLine = firstDataLine_ + (first + i) * k;
+        batch.Reserve(recordBytes.size());
+        std::copy(recordBytes.begin(), recordBytes.end(), batch.bytes.get());
+        batch.used = recordBytes.size();
+        VerifyBatch(batch, *builder_, context);
 
-    IndexedRecord record;
-    record.record = n + 1;
-    record.firstLine = batch.firstLine;
-    record.marks.assign(k, ValueMark::None);
-    record.imported.reserve(k);
-    LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
-    std::string_view line;
-    for (std::size_t j = 0; j < k && lines.Next(line); ++j) {
-        record.written.emplace_back(line);
-        record.imported.emplace_back(builder_->StoredValue(j));
-    }
-    bool rejected = false;
-    for (const Problem& p : batch.problems) {
-        if (p.position <= 0 || p.field <= 0 || static_cast<std::size_t>(p.field) > k)
-            continue;
-        ValueMark& mark = record.marks[static_cast<std::size_t>(p.field - 1)];
-        if (p.kind == ProblemKind::Error) {
-            mark = ValueMark::Error;
-            rejected = true;
-        } else if (mark == ValueMark::None) {
-            mark = ValueMark::Warning;
+        IndexedRecord& record = records.emplace_back();
+        record.record = batch.firstRecord;
+        record.firstLine = batch.firstLine;
+        record.marks.assign(k, ValueMark::None);
+        record.written.reserve(k);
+        record.imported.reserve(k);
+        LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
+        std::string_view line;
+        for (std::size_t j = 0; j < k && lines.Next(line); ++j) {
+            record.written.emplace_back(line);
+            record.imported.emplace_back(builder_->StoredValue(j));
         }
+        bool rejected = false;
+        for (const Problem& p : batch.problems) {
+            if (p.field <= 0 || static_cast<std::size_t>(p.field) > k)
+                continue;
+            ValueMark& mark = record.marks[static_cast<std::size_t>(p.field - 1)];
+            if (p.kind == ProblemKind::Error) {
+                mark = ValueMark::Error;
+                rejected = true;
+            } else if (mark == ValueMark::None) {
+                mark = ValueMark::Warning;
+            }
+        }
+        if (!rejected)
+            record.importLine = std::string(builder_->ImportLine());
+        record.problems = std::move(batch.problems);
+        batch.problems = {};
     }
-    if (!rejected)
-        record.importLine = std::string(builder_->ImportLine());
-    record.problems = std::move(batch.problems);
-    return record;
+    return records;
 }
 
 std::optional<RecordIndex::Judgement> RecordIndex::JudgeRecord(std::uint64_t n) const

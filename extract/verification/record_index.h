@@ -87,10 +87,14 @@ public:
     [[nodiscard]] std::size_t IndexBytes() const { return starts_.capacity() * sizeof(std::uint64_t); }
 
     // Reads record `n` (from 0) from the file and judges its values under the
-    // settings given to Build. Returns nothing for a record past the end, or
+    // settings given to Build. Not for two threads at once. Returns nothing for a record past the end, or
     // when the file can no longer be read as it was indexed (it was changed
     // or removed meanwhile). Throws std::bad_alloc only.
     [[nodiscard]] std::optional<IndexedRecord> ReadRecord(std::uint64_t n) const;
+    // Records `first` (from 0) onwards, at most `count` of them, read in one
+    // go: a view shows a screenful. Fewer (none) past the end or as
+    // ReadRecord fails. Throws std::bad_alloc only.
+    [[nodiscard]] std::vector<IndexedRecord> ReadRecords(std::uint64_t first, std::uint64_t count) const;
     // The marks of record `n`'s values, one per supplied field, and the
     // explanation of each (empty for none; several joined by "; "). Empty
     // as ReadRecord fails.
@@ -103,8 +107,11 @@ public:
 private:
     RecordIndex() = default;
 
-    // Reads the bytes of record `n`'s lines, line ends included, into `bytes`.
-    bool ReadRecordBytes(std::uint64_t n, std::string& bytes) const;
+    // Reads the bytes of records `first` to `first` + `count` - 1, line ends
+    // included, into `bytes`; `bounds` gets where each starts in them and,
+    // last, their end. False when the file no longer holds them as indexed.
+    bool ReadRecordBytes(std::uint64_t first, std::uint64_t count, std::string& bytes,
+                         std::vector<std::size_t>& bounds) const;
 
     std::string extractFile_;
     VerifySettings settings_;

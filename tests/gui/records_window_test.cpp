@@ -219,11 +219,13 @@ void RecordsWindowTest::cacheStaysBounded()
                  QStringLiteral("PAYEE ") + QString::number(row + 1));
     QCOMPARE(model->RecordsRead(), 2000u);
     QCOMPARE(model->CachedRows(), TRecordsModel::kCachedRows);
-    // A row just shown comes from the cache; one long gone is read again.
+    // A row just shown comes from the cache; one long gone is read again,
+    // with the rows of its read.
     (void)model->data(model->index(1999, 2), Qt::DisplayRole);
     QCOMPARE(model->RecordsRead(), 2000u);
     (void)model->data(model->index(0, 2), Qt::DisplayRole);
-    QCOMPARE(model->RecordsRead(), 2001u);
+    QCOMPARE(model->RecordsRead(), 2000u + TRecordsModel::kRecordsPerRead);
+    QCOMPARE(model->CachedRows(), TRecordsModel::kCachedRows);
 }
 
 void RecordsWindowTest::filterShowsTheRecordsWithProblems()
