@@ -66,7 +66,8 @@ void AppendValue(char code, std::uint64_t n, Random& r, std::string& out)
         out += text;
         return;
     case 'n':
-        std::snprintf(text, sizeof text, "%03u-%02u-%04u", 100 + r.Below(600), 10 + r.Below(89), 1000 + r.Below(8999));
+        // Areas below 600: 666 is no area, and would warn.
+        std::snprintf(text, sizeof text, "%03u-%02u-%04u", 100 + r.Below(500), 10 + r.Below(89), 1000 + r.Below(8999));
         out += text;
         return;
     case 'u':
