@@ -3,7 +3,8 @@
 // 3 rejected amounts and 12 negative ones that warn), then measures the
 // record index (time, bytes), the window opening on it off screen, every
 // record read end to end through the window's model, and the peak resident
-// memory of the process after each step. The extract is removed afterwards.
+// memory of the process after each step. The extract is removed afterwards
+// unless OV_BENCH_KEEP_EXTRACT is set.
 //
 //   QT_QPA_PLATFORM=offscreen records_bench WORK_FOLDER [RECORDS]
 
@@ -62,7 +63,7 @@ void AppendValue(char code, std::uint64_t n, Random& r, std::string& out)
     case 'c':
         if (r.Below(4) == 0)
             return;
-        std::snprintf(text, sizeof text, "%u.%02u", r.Below(150000), r.Below(100));
+        std::snprintf(text, sizeof text, "%u.%02u", r.Below(1500000), r.Below(100));
         out += text;
         return;
     case 'n':
@@ -78,10 +79,10 @@ void AppendValue(char code, std::uint64_t n, Random& r, std::string& out)
         out += r.Below(3) == 0 ? "X" : "";
         return;
     default:
-        if (r.Below(3) == 0)
+        if (r.Below(5) == 0)
             return;
         out += kWords[r.Below(sizeof kWords / sizeof kWords[0])];
-        if (r.Below(2) == 0)
+        if (r.Below(4) != 0)
             out += " " + std::to_string(n % 1000);
         return;
     }
@@ -204,6 +205,8 @@ int main(int argc, char* argv[])
     const double jumpSeconds = Seconds(start);
     std::printf("jumps:    1000 rows anywhere in %.3f s (%.2f ms a row)\n", jumpSeconds, jumpSeconds * 1000.0 / 1000);
     window->close();
-    std::remove(extract.c_str());
+    // Kept on request, to be looked at in the program.
+    if (std::getenv("OV_BENCH_KEEP_EXTRACT") == nullptr)
+        std::remove(extract.c_str());
     return shownBytes > 0 ? 0 : 1;
 }
