@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -106,6 +107,13 @@ void TfmRecords::CreateControls(const std::string& extractFile, const ProblemHol
     tvRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvRecords->setWordWrap(false);
     tvRecords->setTextElideMode(Qt::ElideRight);
+    // The selected cell keeps showing its mark through the selection.
+    QPalette palette = tvRecords->palette();
+    QColor highlight = palette.color(QPalette::Highlight);
+    highlight.setAlpha(110);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    tvRecords->setPalette(palette);
     // Every row alike: a view of millions of rows then measures none of them.
     QHeaderView* rows = tvRecords->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -134,6 +142,13 @@ void TfmRecords::CreateControls(const std::string& extractFile, const ProblemHol
     layout->addLayout(filter);
     layout->addWidget(tvRecords, 1);
     layout->addLayout(buttons);
+}
+
+void TfmRecords::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && tvRecords->currentIndex().isValid())
+        tvRecords->scrollTo(tvRecords->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TfmRecords::FitToScreen()

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 class QTableView;
 
 namespace ov {
@@ -61,6 +62,11 @@ public:
     bool SelectProblem(const Problem& problem);
 
     void cbOnlyProblemsClick();
+
+protected:
+    // The current cell, chosen before the view had its size, is brought to
+    // the middle once the window is up.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls(const std::string& extractFile, const ProblemHolder* problems);
