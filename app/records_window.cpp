@@ -99,6 +99,29 @@ void TfmRecords::CreateControls(const std::string& extractFile, const ProblemHol
                                  .arg(problems->Unlisted()));
     lFilterNote->hide();
 
+    CreateTable();
+
+    bClose = new QPushButton(QStringLiteral("&Close"), this);
+    bClose->setObjectName(QStringLiteral("bClose"));
+    bClose->setDefault(true);
+
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(lCount);
+    filter->addStretch(1);
+    filter->addWidget(lFilterNote);
+    filter->addWidget(cbOnlyProblems);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lExtract);
+    layout->addLayout(filter);
+    layout->addWidget(tvRecords, 1);
+    layout->addLayout(buttons);
+}
+
+void TfmRecords::CreateTable()
+{
     tvRecords = new QTableView(this);
     tvRecords->setObjectName(QStringLiteral("tvRecords"));
     tvRecords->setModel(Model);
@@ -124,24 +147,6 @@ void TfmRecords::CreateControls(const std::string& extractFile, const ProblemHol
     columns->setDefaultSectionSize(140);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionsMovable(false);
-
-    bClose = new QPushButton(QStringLiteral("&Close"), this);
-    bClose->setObjectName(QStringLiteral("bClose"));
-    bClose->setDefault(true);
-
-    auto* filter = new QHBoxLayout;
-    filter->addWidget(lCount);
-    filter->addStretch(1);
-    filter->addWidget(lFilterNote);
-    filter->addWidget(cbOnlyProblems);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lExtract);
-    layout->addLayout(filter);
-    layout->addWidget(tvRecords, 1);
-    layout->addLayout(buttons);
 }
 
 void TfmRecords::showEvent(QShowEvent* event)

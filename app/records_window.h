@@ -70,6 +70,7 @@ protected:
 
 private:
     void CreateControls(const std::string& extractFile, const ProblemHolder* problems);
+    void CreateTable();
     // 960 by 560 pixels, less where the screen is smaller.
     void FitToScreen();
 };

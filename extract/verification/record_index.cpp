@@ -164,41 +164,55 @@ RecordIndex::BuildResult RecordIndex::Build(const std::string& extractFile, cons
                                             const IndexProgress& progress)
 {
     BuildResult result;
-    const auto fault = [&result](Problem p) {
-        result.outcome = Outcome::Fault;
-        result.fault = std::move(p);
-        return std::move(result);
-    };
     std::unique_ptr<RecordIndex> index(new RecordIndex);
     index->extractFile_ = extractFile;
     index->settings_ = settings;
+    std::optional<Problem> fault = index->ReadSegments();
+    if (!fault) {
+        result.outcome = index->ScanDataBlock(progress, fault);
+        if (result.outcome == Outcome::Built) {
+            index->builder_ = std::make_unique<RecordBuilder>(index->formFields_, index->keyFlags_, settings.regional,
+                                                              settings.currentYear, settings.reading);
+            result.index = std::move(index);
+        }
+    }
+    if (fault) {
+        result.outcome = Outcome::Fault;
+        result.fault = std::move(fault);
+    }
+    return result;
+}
+
+std::optional<Problem> RecordIndex::ReadSegments()
+{
     // The segments as a run reads them, with the report's details of a fault.
     try {
-        VerificationRun run = VerificationRun::LoadFile(extractFile);
+        VerificationRun run = VerificationRun::LoadFile(extractFile_);
         try {
             run.ReadFormSegment();
             run.ReadKeySegment();
         } catch (const ExtractError& error) {
-            return fault(run.SegmentProblem(error));
+            return run.SegmentProblem(error);
         }
-        index->formName_ = run.FormName();
-        index->formFields_ = run.FormFields();
-        index->keyFlags_ = run.KeyFlags();
+        formName_ = run.FormName();
+        formFields_ = run.FormFields();
+        keyFlags_ = run.KeyFlags();
     } catch (const ExtractError& error) {
-        return fault(FaultOf(error));
+        return FaultOf(error);
     }
-    for (std::size_t i = 0; i < index->keyFlags_.size() && i < index->formFields_.size(); ++i)
-        if (index->keyFlags_[i] == kSuppliedFlag) {
-            const FieldDescriptor field = SplitDescriptor(index->formFields_[i]);
-            index->supplied_.push_back({static_cast<int>(i + 1), std::string(field.label), field.typeCode});
+    for (std::size_t i = 0; i < keyFlags_.size() && i < formFields_.size(); ++i)
+        if (keyFlags_[i] == kSuppliedFlag) {
+            const FieldDescriptor field = SplitDescriptor(formFields_[i]);
+            supplied_.push_back({static_cast<int>(i + 1), std::string(field.label), field.typeCode});
         }
-    const std::uint64_t k = index->supplied_.size();
+    return std::nullopt;
+}
 
-    OpenFile file(extractFile);
-    if (!file.IsOpen())
-        return fault(LayoutFault(extractFile, settings));
-    index->fileSize_ = FileSizeOf(extractFile);
-    const std::uint64_t total = index->fileSize_;
+RecordIndex::Outcome RecordIndex::ScanDataBlock(const IndexProgress& progress, std::optional<Problem>& fault)
+{
+    const std::uint64_t k = supplied_.size();
+    OpenFile file(extractFile_);
+    fileSize_ = FileSizeOf(extractFile_);
     Markers markers;
     std::uint64_t lineNumber = 0;
     std::uint64_t dataLines = 0;
@@ -217,33 +231,29 @@ RecordIndex::BuildResult RecordIndex::Build(const std::string& extractFile, cons
             return false;
         }
         if (linesPerStep != 0 && dataLines % linesPerStep == 0)
-            index->starts_.push_back(offset);
+            starts_.push_back(offset);
         ++dataLines;
         return true;
     };
     const auto done = [&](std::uint64_t bytes) {
-        if (progress && !progress(std::min(bytes, total), total)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
+        cancelled = progress && !progress(std::min(bytes, fileSize_), fileSize_);
+        return !cancelled;
     };
-    if (!OffsetLines(file, kIndexChunk).ForEach(see, done))
-        return fault(FaultOf(ExtractError(ExtractFault::ReadError, "The extract could not be read.")));
-    if (cancelled) {
-        result.outcome = Outcome::Cancelled;
-        return result;
+    if (!file.IsOpen() || !OffsetLines(file, kIndexChunk).ForEach(see, done)) {
+        fault = FaultOf(ExtractError(ExtractFault::ReadError, StreamReadErrorMessage()));
+        return Outcome::Fault;
     }
+    if (cancelled)
+        return Outcome::Cancelled;
     // Any fault of the layout is worded by the problem report.
-    if (markers.begin == 0 || markers.end == 0 || markers.end < markers.begin || k == 0 || dataLines % k != 0)
-        return fault(LayoutFault(extractFile, settings));
-    index->records_ = dataLines / k;
-    index->firstDataLine_ = markers.begin + 1;
-    index->starts_.shrink_to_fit();
-    index->builder_ = std::make_unique<RecordBuilder>(index->formFields_, index->keyFlags_, settings.regional,
-                                                      settings.currentYear, settings.reading);
-    result.index = std::move(index);
-    return result;
+    if (markers.begin == 0 || markers.end == 0 || markers.end < markers.begin || k == 0 || dataLines % k != 0) {
+        fault = LayoutFault(extractFile_, settings_);
+        return Outcome::Fault;
+    }
+    records_ = dataLines / k;
+    firstDataLine_ = markers.begin + 1;
+    starts_.shrink_to_fit();
+    return Outcome::Built;
 }
 
 bool RecordIndex::ReadRecordBytes(std::uint64_t first, std::uint64_t count, std::string& bytes,
@@ -327,37 +337,43 @@ std::vector<IndexedRecord> RecordIndex::ReadRecords(std::uint64_t first, std::ui
         std::copy(recordBytes.begin(), recordBytes.end(), batch.bytes.get());
         batch.used = recordBytes.size();
         VerifyBatch(batch, *builder_, context);
-
-        IndexedRecord& record = records.emplace_back();
-        record.record = batch.firstRecord;
-        record.firstLine = batch.firstLine;
-        record.marks.assign(k, ValueMark::None);
-        record.written.reserve(k);
-        record.imported.reserve(k);
-        LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
-        std::string_view line;
-        for (std::size_t j = 0; j < k && lines.Next(line); ++j) {
-            record.written.emplace_back(line);
-            record.imported.emplace_back(builder_->StoredValue(j));
-        }
-        bool rejected = false;
-        for (const Problem& p : batch.problems) {
-            if (p.field <= 0 || static_cast<std::size_t>(p.field) > k)
-                continue;
-            ValueMark& mark = record.marks[static_cast<std::size_t>(p.field - 1)];
-            if (p.kind == ProblemKind::Error) {
-                mark = ValueMark::Error;
-                rejected = true;
-            } else if (mark == ValueMark::None) {
-                mark = ValueMark::Warning;
-            }
-        }
-        if (!rejected)
-            record.importLine = std::string(builder_->ImportLine());
-        record.problems = std::move(batch.problems);
-        batch.problems = {};
+        records.push_back(JudgedRecord(batch));
     }
     return records;
+}
+
+IndexedRecord RecordIndex::JudgedRecord(RecordBatch& batch) const
+{
+    const std::size_t k = supplied_.size();
+    IndexedRecord record;
+    record.record = batch.firstRecord;
+    record.firstLine = batch.firstLine;
+    record.marks.assign(k, ValueMark::None);
+    record.written.reserve(k);
+    record.imported.reserve(k);
+    LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
+    std::string_view line;
+    for (std::size_t j = 0; j < k && lines.Next(line); ++j) {
+        record.written.emplace_back(line);
+        record.imported.emplace_back(builder_->StoredValue(j));
+    }
+    bool rejected = false;
+    for (const Problem& p : batch.problems) {
+        if (p.field <= 0 || static_cast<std::size_t>(p.field) > k)
+            continue;
+        ValueMark& mark = record.marks[static_cast<std::size_t>(p.field - 1)];
+        if (p.kind == ProblemKind::Error) {
+            mark = ValueMark::Error;
+            rejected = true;
+        } else if (mark == ValueMark::None) {
+            mark = ValueMark::Warning;
+        }
+    }
+    if (!rejected)
+        record.importLine = std::string(builder_->ImportLine());
+    record.problems = std::move(batch.problems);
+    batch.problems = {};
+    return record;
 }
 
 std::optional<RecordIndex::Judgement> RecordIndex::JudgeRecord(std::uint64_t n) const

@@ -20,6 +20,7 @@
 namespace ov {
 
 class RecordBuilder;
+struct RecordBatch;
 
 // One supplied field of the extract's records.
 struct SuppliedField {
@@ -106,6 +107,14 @@ public:
 
 private:
     RecordIndex() = default;
+
+    // Reads the FORM and KEY; the problem that ends the building, if any.
+    std::optional<Problem> ReadSegments();
+    // Reads the data block, noting where its steps start; a fault goes to
+    // `fault`.
+    Outcome ScanDataBlock(const IndexProgress& progress, std::optional<Problem>& fault);
+    // The record that `batch` holds, just verified by the builder.
+    IndexedRecord JudgedRecord(RecordBatch& batch) const;
 
     // Reads the bytes of records `first` to `first` + `count` - 1, line ends
     // included, into `bytes`; `bounds` gets where each starts in them and,
