@@ -29,7 +29,6 @@ namespace {
 const QString kCaption = QStringLiteral("Records");
 const QString kIndexingText = QStringLiteral("Reading the records of the extract...");
 constexpr int kProgressSteps = 1000;
-constexpr int kProgressAfterMs = 500;
 
 QString CountOf(std::uint64_t count, const char* one, const char* many)
 {
@@ -173,7 +172,7 @@ std::unique_ptr<TfmRecords> TfmRecords::Open(const std::string& extractFile, con
     QProgressDialog progress(kIndexingText, QStringLiteral("Cancel"), 0, kProgressSteps, parent);
     progress.setWindowTitle(kCaption);
     progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(kProgressAfterMs);
+    progress.setMinimumDuration(ProgressAfterMs);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
@@ -187,7 +186,7 @@ std::unique_ptr<TfmRecords> TfmRecords::Open(const std::string& extractFile, con
         // before it shows, the window's own events wait a little.
         if (step != progress.value())
             progress.setValue(step);
-        else if (shown.elapsed() > kProgressAfterMs)
+        else if (shown.elapsed() > ProgressAfterMs)
             QApplication::processEvents();
         return !progress.wasCanceled();
     };

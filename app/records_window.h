@@ -39,6 +39,8 @@ public:
     // the window, with a progress box and Cancel when indexing takes longer
     // than half a second. Returns null when the user cancels, or when the
     // extract cannot be indexed, which a message box has then told.
+    // How long indexing goes on before the progress box shows, in milliseconds.
+    static inline int ProgressAfterMs = 500;
     static std::unique_ptr<TfmRecords> Open(const std::string& extractFile, const VerifySettings& settings,
                                             const ProblemHolder* problems, QWidget* parent);
 

@@ -3,6 +3,7 @@
 // problems, the selection of a problem's cell, the window on an 800 x 600
 // screen, and the two ways in: the Problems window's "Show records..." and
 // the confirmation box's, which leaves the box open.
+#include "fake_dialogs.h"
 #include "gui_test_util.h"
 
 #include "app/main_window.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -132,6 +134,7 @@ private slots:
     void problemsWindowShowsRecordsAtTheCurrentProblem();
     void confirmationBoxShowsRecordsAndStaysOpen();
     void layoutFaultIsToldAndNoWindowIsMade();
+    void cancelledIndexingMakesNoWindowAndNoBox();
 
 private:
     QTemporaryDir FDir;
@@ -389,6 +392,47 @@ void RecordsWindowTest::layoutFaultIsToldAndNoWindowIsMade()
     });
     QVERIFY(!TfmRecords::Open(path, Settings(), nullptr, nullptr));
     QVERIFY2(told.startsWith(QStringLiteral("{END DATA} not found.")), qPrintable(told));
+}
+
+namespace {
+
+// Presses Cancel on every progress box as it comes up.
+class CancelProgress : public QObject {
+public:
+    CancelProgress() { qApp->installEventFilter(this); }
+    ~CancelProgress() override { qApp->removeEventFilter(this); }
+    int Cancelled = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* progress = qobject_cast<QProgressDialog*>(watched)) {
+                progress->cancel();
+                ++Cancelled;
+            }
+        return false;
+    }
+};
+
+} // namespace
+
+void RecordsWindowTest::cancelledIndexingMakesNoWindowAndNoBox()
+{
+    test::FakeDialogs dialogs;
+    const int wait = TfmRecords::ProgressAfterMs;
+    TfmRecords::ProgressAfterMs = 0;
+    std::unique_ptr<TfmRecords> window;
+    {
+        const CancelProgress cancel;
+        window = TfmRecords::Open(FExtract, Settings(), &FProblems, nullptr);
+        QCOMPARE(cancel.Cancelled, 1);
+    }
+    TfmRecords::ProgressAfterMs = wait;
+    QVERIFY(!window);
+    QVERIFY(dialogs.Messages.empty());
+    // Not cancelled, the same extract opens.
+    QVERIFY(TfmRecords::Open(FExtract, Settings(), &FProblems, nullptr));
 }
 
 int main(int argc, char** argv)
