@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -45,6 +46,29 @@ QString FaultText(const Problem& fault)
     const std::string& text = fault.message.empty() ? fault.explanation : fault.message;
     return ui::DisplayText(text);
 }
+
+// A selected cell that is marked shows its mark mixed into the selection's
+// colour, so that choosing a problem's cell does not hide what is wrong with it.
+class TMarkedSelectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!option->state.testFlag(QStyle::State_Selected))
+            return;
+        const QVariant mark = index.data(Qt::BackgroundRole);
+        if (!mark.canConvert<QColor>())
+            return;
+        const QColor a = mark.value<QColor>();
+        const QColor b = option->palette.color(QPalette::Highlight);
+        const QColor mixed((a.red() * 2 + b.red()) / 3, (a.green() * 2 + b.green()) / 3, (a.blue() * 2 + b.blue()) / 3);
+        option->palette.setColor(QPalette::Highlight, mixed);
+        option->palette.setColor(QPalette::HighlightedText, option->palette.color(QPalette::Text));
+    }
+};
 
 } // namespace
 
@@ -129,13 +153,7 @@ void TfmRecords::CreateTable()
     tvRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvRecords->setWordWrap(false);
     tvRecords->setTextElideMode(Qt::ElideRight);
-    // The selected cell keeps showing its mark through the selection.
-    QPalette palette = tvRecords->palette();
-    QColor highlight = palette.color(QPalette::Highlight);
-    highlight.setAlpha(110);
-    palette.setColor(QPalette::Highlight, highlight);
-    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
-    tvRecords->setPalette(palette);
+    tvRecords->setItemDelegate(new TMarkedSelectionDelegate(tvRecords));
     // Every row alike: a view of millions of rows then measures none of them.
     QHeaderView* rows = tvRecords->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);

@@ -92,7 +92,7 @@ Problem LayoutFault(const std::string& extractFile, const VerifySettings& settin
             if (p.kind == ProblemKind::Error && p.record == 0)
                 return p;
         // The file changed between the two readings.
-        throw ExtractError(ExtractFault::ReadError, "The extract changed while it was read.");
+        throw ExtractError(ExtractFault::ReadError, ExtractChangedMessage(extractFile));
     } catch (const ExtractError& error) {
         return FaultOf(error);
     }
