@@ -7,12 +7,14 @@
 #include "extract/reading/extract_format.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/problems/problem_report.h"
+#include "extract/records/import_file.h"
 #include "extract/records/starting_record.h"
 #include "template_document/template_document.h"
 #include "schema/schema.h"
 #include "template/template_window.h"
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"
+#include "ui/read_progress.h"
 #include "ui/qt_text.h"
 #include "ui/wait_cursor.h"
 
@@ -36,6 +38,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -150,6 +153,12 @@ std::vector<std::string> WithWarningsLine(std::vector<std::string> summary, std:
         ++at;
     summary.insert(at, std::string(kWarningsLineStart) + std::to_string(warnings));
     return summary;
+}
+
+// What the progress window says while `extractFile` is read.
+QString ReadingText(const std::string& extractFile)
+{
+    return QStringLiteral("Reading ") + ui::DisplayText(FileNamePart(extractFile)) + QStringLiteral("...");
 }
 
 } // namespace
@@ -468,6 +477,11 @@ void TForm1::FormShow()
     }
     RunCollectingProblems([this] {
         VerifyExtractFile();
+        // A calling program sees the warnings as ovdm would print them, before
+        // the instructions wait for their OK; the run itself asks nothing.
+        const std::string warnings = RunWarningLines(FProblems, FCommandLineExtract);
+        std::fputs(warnings.c_str(), stderr);
+        std::fflush(stderr);
         WriteImportFile();
         close();
     });
@@ -513,6 +527,8 @@ void TForm1::RunCollectingProblems(F&& run)
     const auto showButton = qScopeGuard([this] { bProblems->setVisible(!FProblems.Empty()); });
     try {
         std::forward<F>(run)();
+    } catch (const ReadCancelled&) {
+        // Stopped by the person waiting for it: nothing to tell.
     } catch (const ExtractError& error) {
         ui::HandleCurrentException();
         // An extract that cannot be read has no more to report than its box.
@@ -528,7 +544,14 @@ void TForm1::ReportFailedChecks()
     const ui::TWaitCursor wait;
     // The report holds the warnings the failed run had collected, and all after them.
     FProblems.Clear();
-    ReportExtractProblems(ExtractFile, FRunSettings, FProblems);
+    ui::TReadProgress progress(this, ReadingText(ExtractFile));
+    VerifySettings settings = FRunSettings;
+    settings.progress = &progress;
+    try {
+        ReportExtractProblems(ExtractFile, settings, FProblems);
+    } catch (const ReadCancelled&) {
+        // Stopped by the person waiting: the problems found so far stay listed.
+    }
 }
 
 void TForm1::ShowRecords(QWidget* parent)
@@ -591,8 +614,11 @@ void TForm1::ReadKeySegment()
 void TForm1::VerifyDataBlock()
 {
     const ui::TWaitCursor wait;
+    ui::TReadProgress progress(this, ReadingText(ExtractFile));
+    VerifySettings settings = FRunSettings;
+    settings.progress = &progress;
     try {
-        ImportLineCount = FRun->VerifyDataBlock(FRunSettings, &FProblems);
+        ImportLineCount = FRun->VerifyDataBlock(settings, &FProblems);
     } catch (const ExtractError& error) {
         if (error.fault() == ExtractFault::BadValue && error.valueFault()) {
             // The layout has passed and the records before the failing one

@@ -3,6 +3,7 @@
 #include "app/records_window.h"
 #include "conversion/conversion_service.h"
 #include "extract/problems/extract_messages.h"
+#include "extract/problems/problem_line.h"
 #include "platform/safe_file.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
@@ -175,6 +176,22 @@ QByteArray ProblemsCsv(const ProblemHolder& problems)
         csv += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
     return csv;
+}
+
+std::string RunWarningLines(const ProblemHolder& problems, std::string_view extractFile)
+{
+    std::string text;
+    std::uint64_t written = 0;
+    for (const Problem& p : problems.Listed()) {
+        if (p.kind != ProblemKind::Warning)
+            continue;
+        text += ProblemLine(extractFile, p) + '\n';
+        ++written;
+    }
+    if (problems.Warnings() > written)
+        text += std::string(extractFile) + ": and " + std::to_string(problems.Warnings() - written)
+                + " more warnings, not listed\n";
+    return text;
 }
 
 TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent)

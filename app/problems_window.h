@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QPushButton;
@@ -34,6 +35,12 @@ QString ProblemCountText(const ProblemHolder& problems);
 QString WarningsText(const ProblemHolder& problems, std::size_t most);
 
 QByteArray ProblemsCsv(const ProblemHolder& problems);
+
+// The warnings of a command-line run as it writes them to standard error:
+// one line each as ovdm prints them ("PATH:LINE: warning: record 3, ..."),
+// each ended by a line feed, and a last line counting those not held.
+// Empty without warnings. Never fails.
+std::string RunWarningLines(const ProblemHolder& problems, std::string_view extractFile);
 
 class TfmProblems : public QDialog {
     Q_OBJECT

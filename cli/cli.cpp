@@ -7,7 +7,7 @@
 #ifdef OV_WITH_SHEETS
 #include "cli/sheet_command.h"
 #endif
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 #include "conversion/conversion_service.h"
 #include "extract/reading/line_reader.h"
 #include "template_document/sheet_template.h"

@@ -2,7 +2,7 @@
 
 #include "conversion/conversion_service.h"
 #include "cli/report_output.h"
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 #include "extract/problems/extract_messages.h"
 #include "platform/platform_error.h"
 
@@ -25,17 +25,6 @@ namespace ov {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string_view FaultName(PlatformFault fault)
-{
-    switch (fault) {
-    case PlatformFault::CannotCreateFile: return "CannotCreateFile";
-    case PlatformFault::StreamWrite: return "StreamWrite";
-    case PlatformFault::CreateKey: return "CreateKey";
-    case PlatformFault::SetData: return "SetData";
-    }
-    return "Unknown";
-}
 
 // Hands the folder to the environment's recorder, or to the registry.
 class EnvironmentImportFolder final : public ImportFolderRecorder {
@@ -335,9 +324,9 @@ private:
         } catch (const ExtractError& e) {
             return Fail(Outcome::Unreadable, ExtractFaultName(e.fault()), e.what());
         } catch (const PlatformError& e) {
-            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), e.detail());
+            return Fail(Outcome::OutputFailed, PlatformFaultName(e.fault()), e.what(), e.detail());
         } catch (const SpoolFailure& e) {
-            return Fail(Outcome::OutputFailed, FaultName(PlatformFault::StreamWrite), StreamWriteErrorMessage(),
+            return Fail(Outcome::OutputFailed, PlatformFaultName(PlatformFault::StreamWrite), StreamWriteErrorMessage(),
                         "the copy of the stream in the temporary folder: " + e.failure.reason);
         } catch (const std::bad_alloc&) {
             return Fail(Outcome::OutputFailed, "OutOfMemory", "Out of memory");
@@ -459,7 +448,7 @@ private:
                 throw;
             // The recording failed after the import file was put in place.
             importFile_ = run.ImportFile();
-            return Fail(Outcome::OutputFailed, FaultName(e.fault()), e.what(), NotRecordedDetail(e));
+            return Fail(Outcome::OutputFailed, PlatformFaultName(e.fault()), e.what(), NotRecordedDetail(e));
         }
         importFile_ = run.ImportFile();
         if (!options_.json && !options_.quiet)

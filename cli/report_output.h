@@ -4,6 +4,7 @@
 #pragma once
 
 #include "checks/value_checks.h"
+#include "extract/problems/problem_line.h"
 #include "extract/problems/problem_report.h"
 
 #include <nlohmann/json.hpp>
@@ -16,11 +17,6 @@
 
 namespace ov {
 
-// PATH:LINE: error: record 4, "Label" (field 17, currency): EXPLANATION
-// (":LINE" left out when the problem has no line; "warning:" for warnings; a
-// layout error gives the first line of its message before the explanation).
-// Control characters are escaped; no line end. Never fails.
-std::string ProblemLine(std::string_view path, const Problem& problem);
 
 // "1 error", "2 errors": `n` and the word for its number. Never fails.
 [[nodiscard]] std::string Count(std::uint64_t n, std::string_view one, std::string_view many);

@@ -4,16 +4,14 @@
 #include "checks/value_checks.h"
 #include "cli/extract_commands.h"
 #include "cli/report_output.h"
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 #include "conversion/conversion_service.h"
 #include "platform/platform_error.h"
 #include "platform/safe_file.h"
 #include "schema/schema.h"
-#include "sheet/column_matching.h"
-#include "sheet/csv_reader.h"
+#include "sheet/mapping_file.h"
 #include "sheet/sheet_extract.h"
-#include "sheet/text_encoding.h"
-#include "sheet/xlsx_reader.h"
+#include "sheet/sheet_road.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -37,21 +35,6 @@ struct CommandFailure {
     std::string reason;
 };
 
-// Ends the reading once the header row has given the mapping to print.
-struct MappingOnly {};
-
-bool IsXlsx(const std::string& path)
-{
-    std::string extension = std::filesystem::path(path).extension().string();
-    UpperCaseAsciiInPlace(extension);
-    if (extension == ".XLSX" || extension == ".XLSM")
-        return true;
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, sizeof magic);
-    return in.gcount() == 4 && std::string_view(magic, 4) == std::string_view("PK\x03\x04", 4);
-}
-
 char DelimiterOption(const std::string& text)
 {
     if (text.empty())
@@ -63,57 +46,17 @@ char DelimiterOption(const std::string& text)
     throw CommandFailure{2, "--delimiter takes \",\", \";\", \"|\" or \"tab\", not \"" + EscapeForTerminal(text) + "\""};
 }
 
-// A text of the mapping file (UTF-8) in Windows-1252, as the sheet's headers are.
-std::string MappingText(const std::string& utf8, const std::string& file)
-{
-    std::string text;
-    if (const auto bad = Utf8ToWindows1252(utf8, text))
-        throw CommandFailure{2, file + ": the character " + bad->name + " has no place in Windows-1252"};
-    return text;
-}
-
-// The mapping file: {"form": TITLE, "header": true, "columns": {HEADER or LETTERS: POSITION or null}}.
-void ReadMappingFile(const std::string& file, MappingRequest& request)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw CommandFailure{2, "cannot open the mapping file " + EscapeForTerminal(file)};
-    Json mapping;
-    try {
-        mapping = Json::parse(in);
-        if (request.form.empty() && mapping.contains("form") && mapping["form"].is_string())
-            request.form = MappingText(mapping["form"].get<std::string>(), file);
-        if (mapping.contains("header") && mapping["header"].is_boolean() && !mapping["header"].get<bool>())
-            request.header = false;
-        for (const auto& [key, value] : mapping.at("columns").items()) {
-            const int position = value.is_null() ? 0 : value.get<int>();
-            request.entries.push_back({MappingText(key, file), position});
-        }
-    } catch (const Json::exception& e) {
-        throw CommandFailure{2, EscapeForTerminal(file) + " is no mapping file: " + e.what()};
-    }
-}
-
-Json MappingJson(const ColumnMatch& match, bool header)
-{
-    Json j;
-    j["form"] = std::string(FormNames[static_cast<std::size_t>(match.formIndex)]);
-    j["header"] = header;
-    Json columns = Json::object();
-    for (const MatchedColumn& c : match.columns) {
-        const std::string key = JsonText(header && !c.header.empty() ? c.header : c.column);
-        columns[key] = c.position == 0 ? Json() : Json(c.position);
-    }
-    j["columns"] = columns;
-    return j;
-}
-
 // The problem report, located in the sheet: SHEET:ROW:COLUMN ("HEADER"): error: EXPLANATION.
-class SheetReport {
+class SheetReport final : public SheetProblemSink {
 public:
     SheetReport(const SheetCommandOptions& options, std::uint64_t maxProblems, std::ostream& out)
         : options_(options), maxProblems_(maxProblems), out_(out)
     {
+    }
+
+    void AddSheetProblem(const SheetProblem& p) override
+    {
+        Add(p.kind, p.row, p.column, p.header, p.fault, p.explanation, p.extractProblem);
     }
 
     void Add(ProblemKind kind, std::uint64_t row, const std::string& column, const std::string& header,
@@ -163,68 +106,6 @@ private:
     Json problems_ = Json::array();
 };
 
-// The explanation of a rejected CSV amount or date in the sheet's own terms:
-// the amount as the sheet wrote it (its grouping aside) and the examples in
-// the sheet's regional settings. Empty when the extract's own explanation
-// already speaks in them.
-std::string SheetTermsExplanation(const Problem& p, const RegionalSettings& sheet, int currentYear)
-{
-    const RegionalSettings fixed = ExtractRegionalSettings();
-    const bool amount = p.typeCode == 'C' || p.typeCode == 'c' || p.typeCode == '#' || p.typeCode == 'w';
-    const bool date = p.typeCode == 'D';
-    if (p.kind != ProblemKind::Error || (!amount && !date)
-        || (amount && sheet.decimalSeparator == fixed.decimalSeparator)
-        || (date && sheet.dateSeparator == fixed.dateSeparator && sheet.dateOrder == fixed.dateOrder))
-        return {};
-    if (date) {
-        std::string normalized = p.value;
-        NormalizeDate(normalized, sheet, currentYear);
-        return ValueErrorExplanation(p.typeCode, p.value, normalized, sheet);
-    }
-    // The sheet's reading has taken the grouping out and made the decimal
-    // separator "."; the extract road's explanation would speak of its own
-    // reading of ",".
-    std::string shown = p.value;
-    std::replace(shown.begin(), shown.end(), '.', sheet.decimalSeparator);
-    const std::string grouped = sheet.decimalSeparator == ',' ? "1.234,56" : "1,234" + std::string(1, sheet.decimalSeparator) + "56";
-    return "\"" + shown + "\" is not an amount; expected an amount such as " + grouped + " or 1234"
-           + sheet.decimalSeparator + "56 (" + std::string(TypeHint(p.typeCode)) + ")";
-}
-
-// The extract's problems, told against the sheet's rows and columns.
-class LocatedProblems final : public ProblemSink {
-public:
-    LocatedProblems(const SheetExtractBuilder& builder, SheetReport& report, const RegionalSettings* sheetSettings,
-                    int currentYear)
-        : builder_(builder), report_(report), sheetSettings_(sheetSettings), currentYear_(currentYear)
-    {
-    }
-
-    void AddProblem(const Problem& p) override
-    {
-        if (p.record == 0 || p.field == 0 || p.record > builder_.RecordRows().size()) {
-            const std::string first = p.message.substr(0, p.message.find("\r\n"));
-            report_.Add(p.kind, 0, "", "", p.fault, first.empty() ? p.explanation : first + " " + p.explanation, &p);
-            return;
-        }
-        const SuppliedColumn& column = builder_.Supplied()[static_cast<std::size_t>(p.field - 1)];
-        // The field is named when the header does not name it already.
-        const std::string field = MatchKey(column.header) == MatchKey(column.label)
-                                      ? std::string()
-                                      : "field \"" + column.label + "\": ";
-        const std::string sheetTerms =
-            sheetSettings_ ? SheetTermsExplanation(p, *sheetSettings_, currentYear_) : std::string();
-        report_.Add(p.kind, builder_.RecordRows()[p.record - 1], column.column, column.header, p.fault,
-                    field + (sheetTerms.empty() ? p.explanation : sheetTerms), &p);
-    }
-
-private:
-    const SheetExtractBuilder& builder_;
-    SheetReport& report_;
-    const RegionalSettings* sheetSettings_; // a CSV sheet's conventions; null for XLSX
-    int currentYear_;
-};
-
 class SheetRun {
 public:
     SheetRun(const SheetCommandOptions& options, std::ostream& out, std::ostream& err, const CliEnvironment& env)
@@ -234,17 +115,12 @@ public:
 
     int Run()
     {
-        int status = 0;
         try {
-            status = Execute();
+            return Execute();
         } catch (const CommandFailure& f) {
             err_ << "ovdm: " << f.reason << '\n';
             return f.status;
-        } catch (const MappingOnly&) {
-            out_ << MappingJson(*match_, request_.header).dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-            return 0;
         }
-        return status;
     }
 
 private:
@@ -264,27 +140,46 @@ private:
             throw CommandFailure{2, "no sheet " + EscapeForTerminal(options_.sheet) + ": "
                                         + (std::filesystem::is_directory(options_.sheet, error) ? "the path names a folder"
                                                                                                 : "no such file")};
-        request_.form = options_.form;
-        request_.header = !options_.noHeader;
-        if (!options_.mapFile.empty())
-            ReadMappingFile(options_.mapFile, request_);
+        request_.sheet = options_.sheet;
+        request_.mapping.form = options_.form;
+        request_.mapping.header = !options_.noHeader;
+        request_.worksheet = options_.sheetName;
+        request_.delimiter = DelimiterOption(options_.delimiter);
+        if (!options_.mapFile.empty()) {
+            try {
+                ReadMappingFile(options_.mapFile, request_.mapping);
+            } catch (const MappingFileError& e) {
+                throw CommandFailure{2, EscapeForTerminal(e.what())};
+            }
+        }
+        if (options_.printMapping)
+            return PrintMapping();
         const std::string output = OutputPath();
         try {
-            ReadSheet();
-        } catch (const SheetError& e) {
-            report_.Add(ProblemKind::Error, e.Row(), e.Column(), HeaderOf(e.Column()), "SheetFault", e.what());
-            return Finish(1, output, false);
+            extract_ = std::make_unique<SheetExtract>(request_, env_.settings, output, report_);
+        } catch (const SheetCannotOpen& e) {
+            throw CommandFailure{2, EscapeForTerminal(e.what())};
+        } catch (const PlatformError& e) {
+            report_.Add(ProblemKind::Error, 0, "", "", PlatformFaultName(e.fault()), e.what() + std::string(" ") + e.detail());
+            return Finish(3, output, false);
         }
-        VerifySettings settings = env_.settings;
-        settings.regional = ExtractRegionalSettings();
-        LocatedProblems located(*builder_, report_, csv_ ? &env_.settings.regional : nullptr,
-                                env_.settings.currentYear);
-        for (const SheetWarning& w : builder_->Warnings())
-            report_.Add(ProblemKind::Warning, w.row, w.column, w.header, w.fault, w.explanation);
-        ReportExtractTextProblems(output, builder_->Extract(), settings, located);
-        if (report_.Errors() != 0)
+        if (!extract_->Passed())
             return Finish(1, output, false);
-        return Write(output, settings);
+        return Write(output);
+    }
+
+    int PrintMapping()
+    {
+        try {
+            const SheetHeading heading = ReadSheetHeading(request_, 0);
+            out_ << MappingFileText(heading.match, request_.mapping.header);
+            return 0;
+        } catch (const SheetCannotOpen& e) {
+            throw CommandFailure{2, EscapeForTerminal(e.what())};
+        } catch (const SheetError& e) {
+            report_.Add(ProblemKind::Error, e.Row(), e.Column(), "", "SheetFault", e.what());
+            return Finish(1, "", false);
+        }
     }
 
     [[nodiscard]] std::string OutputPath() const
@@ -299,83 +194,25 @@ private:
         if (std::filesystem::equivalent(output, options_.sheet, error) || output == options_.sheet)
             throw CommandFailure{2, "the extract would replace the sheet " + EscapeForTerminal(options_.sheet)
                                         + "; name it with -o"};
-        if (!options_.printMapping && !options_.force && std::filesystem::exists(output, error))
+        if (!options_.force && std::filesystem::exists(output, error))
             throw CommandFailure{2, EscapeForTerminal(output) + " exists; --force replaces it"};
         return output;
     }
 
-    void ReadSheet()
-    {
-        const RowHandler onRow = [this](const SheetRow& row) { AddRow(row); };
-        if (IsXlsx(options_.sheet)) {
-            XlsxOptions xlsx;
-            xlsx.sheetName = options_.sheetName;
-            summary_ = ReadXlsx(options_.sheet, xlsx, onRow);
-            return;
-        }
-        std::ifstream in(options_.sheet, std::ios::binary);
-        if (!in)
-            throw CommandFailure{2, "cannot open the sheet " + EscapeForTerminal(options_.sheet)};
-        CsvOptions csv;
-        csv.delimiter = DelimiterOption(options_.delimiter);
-        csv_ = true;
-        summary_ = ReadCsv(in, csv, onRow);
-    }
-
-    void AddRow(const SheetRow& row)
-    {
-        if (!match_) {
-            header_ = row;
-            match_ = MatchColumns(row, request_);
-            if (options_.printMapping)
-                throw MappingOnly{};
-            builder_ = std::make_unique<SheetExtractBuilder>(*match_, env_.settings.regional,
-                                                             env_.settings.currentYear, csv_);
-            ReportIgnoredColumns();
-            if (request_.header)
-                return;
-        }
-        builder_->AddRow(row);
-    }
-
-    void ReportIgnoredColumns()
-    {
-        for (const IgnoredColumn& c : match_->ignored) {
-            std::string explanation = "the column matches no field label of "
-                                      + std::string(FormNames[static_cast<std::size_t>(match_->formIndex)])
-                                      + " and is left out";
-            for (std::size_t i = 0; i < c.nearestLabels.size(); ++i)
-                explanation += (i == 0 ? "; nearest labels: \"" : ", \"") + c.nearestLabels[i] + "\"";
-            report_.Add(ProblemKind::Warning, header_.number, c.column, c.header, "IgnoredColumn", explanation);
-        }
-    }
-
-    [[nodiscard]] std::string HeaderOf(const std::string& column) const
-    {
-        if (!match_ || column.empty() || !request_.header)
-            return {};
-        for (const MatchedColumn& c : match_->columns)
-            if (c.column == column)
-                return c.header;
-        return {};
-    }
-
-    int Write(const std::string& output, const VerifySettings& settings)
+    int Write(const std::string& output)
     {
         try {
-            SafeFileWriter writer(output);
-            writer.Write(builder_->Extract());
-            writer.Commit();
+            extract_->WriteExtract(output);
         } catch (const PlatformError& e) {
-            report_.Add(ProblemKind::Error, 0, "", "", "CannotCreateFile", e.what());
+            report_.Add(ProblemKind::Error, 0, "", "", PlatformFaultName(e.fault()), e.what());
             return Finish(3, output, false);
         }
         if (!options_.convert)
             return Finish(0, output, true);
-        return Convert(output, settings);
+        return Convert(output);
     }
 
-    int Convert(const std::string& output, const VerifySettings& settings)
+    int Convert(const std::string& output)
     {
         ExtractCommandOptions convert;
         convert.convert = true;
@@ -383,7 +220,7 @@ private:
         convert.quiet = options_.quiet;
         convert.withWarnings = !options_.noWarnings;
         CliEnvironment env = env_;
-        env.settings = settings;
+        env.settings.regional = ExtractRegionalSettings();
         std::ostringstream convertOut;
         const int status = RunExtractCommands(convert, {output}, options_.json ? convertOut : out_, err_, env);
         if (options_.json)
@@ -401,15 +238,20 @@ private:
         return status;
     }
 
+    [[nodiscard]] const ColumnMatch* Match() const
+    {
+        return extract_ && extract_->Match() ? &*extract_->Match() : nullptr;
+    }
+
     [[nodiscard]] std::string SummaryText(const std::string& output, bool written) const
     {
         std::string line = options_.sheet + ": ";
-        if (match_)
-            line += "form " + std::string(FormNames[static_cast<std::size_t>(match_->formIndex)])
-                    + (match_->formGuessed ? " (best match of the headers), " : ", ");
-        if (builder_)
-            line += Count(builder_->RecordRows().size(), "record", "records") + ", ";
-        line += Count(summary_.blankRows, "blank row", "blank rows") + " skipped, "
+        if (const ColumnMatch* match = Match())
+            line += "form " + std::string(FormNames[static_cast<std::size_t>(match->formIndex)])
+                    + (match->formGuessed ? " (best match of the headers), " : ", ");
+        if (Match())
+            line += Count(extract_->Records(), "record", "records") + ", ";
+        line += Count(extract_ ? extract_->BlankRows() : 0, "blank row", "blank rows") + " skipped, "
                 + Count(report_.Errors(), "error", "errors") + ", " + Count(report_.Warnings(), "warning", "warnings");
         line += written ? "; extract written to " + output : "; nothing written";
         return EscapeControlCharacters(line);
@@ -417,15 +259,16 @@ private:
 
     [[nodiscard]] Json ReportJson(int status, const std::string& output, bool written) const
     {
+        const ColumnMatch* match = Match();
         Json j;
         j["version"] = 1;
         j["command"] = "from-sheet";
         j["exitStatus"] = status;
         j["sheet"] = JsonText(options_.sheet);
-        j["form"] = match_ ? Json(std::string(FormNames[static_cast<std::size_t>(match_->formIndex)])) : Json();
-        j["formGuessed"] = match_ && match_->formGuessed;
-        j["records"] = builder_ ? Json(builder_->RecordRows().size()) : Json();
-        j["blankRows"] = summary_.blankRows;
+        j["form"] = match ? Json(std::string(FormNames[static_cast<std::size_t>(match->formIndex)])) : Json();
+        j["formGuessed"] = match && match->formGuessed;
+        j["records"] = match ? Json(extract_->Records()) : Json();
+        j["blankRows"] = extract_ ? extract_->BlankRows() : 0;
         j["extractFile"] = written ? Json(JsonText(output)) : Json();
         j["summary"] = {{"errors", report_.Errors()}, {"warnings", report_.Warnings()}};
         j["problems"] = report_.Problems();
@@ -438,13 +281,9 @@ private:
     std::ostream& err_;
     const CliEnvironment& env_;
     SheetReport report_;
-    MappingRequest request_;
-    std::optional<ColumnMatch> match_;
-    SheetRow header_;
-    std::unique_ptr<SheetExtractBuilder> builder_;
-    SheetReadSummary summary_;
+    SheetRoadRequest request_;
+    std::unique_ptr<SheetExtract> extract_;
     Json convertReport_;
-    bool csv_ = false;
 };
 
 } // namespace

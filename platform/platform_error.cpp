@@ -2,6 +2,17 @@
 
 namespace ov {
 
+std::string_view PlatformFaultName(PlatformFault fault)
+{
+    switch (fault) {
+    case PlatformFault::CannotCreateFile: return "CannotCreateFile";
+    case PlatformFault::StreamWrite: return "StreamWrite";
+    case PlatformFault::CreateKey: return "CreateKey";
+    case PlatformFault::SetData: return "SetData";
+    }
+    return "Unknown";
+}
+
 PlatformError PlatformError::WithDetail(std::string_view more) const
 {
     std::string detail = detail_;

@@ -18,6 +18,10 @@ enum class PlatformFault {
     SetData,          // "Failed to set data for '%s'"
 };
 
+// The fault's name in reports: "CannotCreateFile", "StreamWrite", "CreateKey"
+// or "SetData". Never fails.
+[[nodiscard]] std::string_view PlatformFaultName(PlatformFault fault);
+
 class PlatformError : public std::runtime_error {
 public:
     PlatformError(PlatformFault fault, const std::string& message, std::string detail = {})

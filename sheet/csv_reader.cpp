@@ -30,29 +30,31 @@ public:
 
     void AddCell(std::string_view bytes)
     {
-        const std::string column = ColumnLetters(raw_.size());
+        // The cells of the previous row are filled again: their texts keep
+        // their memory from row to row.
+        if (cellCount_ == raw_.cells.size())
+            raw_.cells.emplace_back();
+        SheetCell& cell = raw_.cells[cellCount_++];
+        cell.column = ColumnLetters(cellCount_ - 1);
         if (bytes.size() > kMaxCellBytes)
-            throw SheetError(row_ + 1, column, "the cell holds more than 1 MB");
-        SheetCell cell;
-        cell.column = column;
+            throw SheetError(row_ + 1, cell.column, "the cell holds more than 1 MB");
         if (const auto fault = decoder_.Decode(bytes, cell.text))
-            throw SheetError(row_ + 1, column, *fault);
-        raw_.push_back(std::move(cell));
+            throw SheetError(row_ + 1, cell.column, *fault);
     }
 
     // `end` is the character that ended the row (-1 at the end of the file).
     void EndRow(int end)
     {
         // libcsv reports the LF of a CR LF as a row of its own.
-        const bool lfOfCrLf = raw_.empty() && end == '\n' && lastEnd_ == '\r';
+        const bool lfOfCrLf = cellCount_ == 0 && end == '\n' && lastEnd_ == '\r';
         lastEnd_ = end;
         if (lfOfCrLf)
             return;
         ++row_;
-        SheetRow row;
-        row.number = row_;
-        row.cells = std::move(raw_);
-        raw_.clear();
+        raw_.cells.resize(cellCount_);
+        cellCount_ = 0;
+        const SheetRow& row = raw_;
+        raw_.number = row_;
         if (IsBlank(row)) {
             ++summary_.blankRows;
             return;
@@ -83,7 +85,8 @@ private:
 
     CellDecoder decoder_;
     const RowHandler& onRow_;
-    std::vector<SheetCell> raw_;
+    SheetRow raw_;
+    std::size_t cellCount_ = 0; // the cells of raw_ the current row has filled
     std::size_t headerCells_ = 0;
     int lastEnd_ = 0;
 };

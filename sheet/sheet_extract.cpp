@@ -148,6 +148,29 @@ bool IsZipLabel(std::string_view label)
 
 } // namespace
 
+std::string DateInSheetOrder(std::string_view fixedOrder, const RegionalSettings& sheet)
+{
+    // MM/DD, MM/DD/YY... as DateInFixedOrder writes them.
+    const bool shape = fixedOrder.size() >= 5 && AllDigits(fixedOrder.substr(0, 2)) && fixedOrder[2] == '/'
+                       && AllDigits(fixedOrder.substr(3, 2))
+                       && (fixedOrder.size() == 5 || (fixedOrder[5] == '/' && AllDigits(fixedOrder.substr(6))));
+    if (!shape)
+        return std::string(fixedOrder);
+    const std::string month(fixedOrder.substr(0, 2));
+    const std::string day(fixedOrder.substr(3, 2));
+    const std::string year(fixedOrder.size() > 6 ? fixedOrder.substr(6) : std::string_view());
+    const std::string sep(1, sheet.dateSeparator);
+    switch (sheet.dateOrder) {
+    case DateOrder::DayMonthYear:
+        return day + sep + month + (year.empty() ? "" : sep + year);
+    case DateOrder::YearMonthDay:
+        return (year.empty() ? "" : year + sep) + month + sep + day;
+    case DateOrder::MonthDayYear:
+        break;
+    }
+    return month + sep + day + (year.empty() ? "" : sep + year);
+}
+
 RegionalSettings ExtractRegionalSettings()
 {
     return RegionalSettings{'.', '/', DateOrder::MonthDayYear};
@@ -170,7 +193,8 @@ SheetExtractBuilder::SheetExtractBuilder(const ColumnMatch& match, const Regiona
             continue;
         flags[p - 1] = '1';
         const FieldDescriptor d = SplitDescriptor(descriptors[p - 1]);
-        supplied_.push_back({static_cast<int>(p), c->column, c->header, std::string(d.label), d.typeCode});
+        supplied_.push_back(
+            {static_cast<int>(p), c->column, c->header, std::string(d.label), d.typeCode, IsZipLabel(d.label)});
         suppliedIndex_.push_back(ColumnIndex(c->column));
     }
     extract_ = "FORM " + std::string(FormNames[static_cast<std::size_t>(match.formIndex)]) + "\r\nKEY "
@@ -192,7 +216,7 @@ void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCel
         Warn(row, &field, "LeadingZerosLost",
              "\"" + std::string(value) + "\" has " + std::to_string(value.size())
                  + " digits: stored as a number, the identifier has probably lost its leading zeros");
-    else if (IsZipLabel(field.label) && AllDigits(value) && value.size() < 5)
+    else if (field.zip && AllDigits(value) && value.size() < 5)
         Warn(row, &field, "LeadingZerosLost",
              "\"" + std::string(value) + "\" has " + std::to_string(value.size())
                  + " digits: stored as a number, the ZIP code has probably lost its leading zeros");
@@ -245,7 +269,10 @@ void SheetExtractBuilder::CheckTotalRow(const SheetRow& row)
 {
     bool total = false;
     for (const SheetCell& cell : row.cells) {
-        const std::string key = UpperCaseAscii(Trimmed(cell.text));
+        const std::string_view text = Trimmed(cell.text);
+        if (text.size() < 5 || text.size() > 7)
+            continue;
+        const std::string key = UpperCaseAscii(text);
         total = total || key == "TOTAL" || key == "TOTALS" || key == "TOTAL:" || key == "TOTALS:";
     }
     if (!total)
@@ -282,7 +309,27 @@ void SheetExtractBuilder::AddRow(const SheetRow& row)
     CheckTotalRow(row);
     if (row.hidden)
         Warn(row, nullptr, "HiddenRow", "the row is hidden or filtered out in the sheet, and is imported all the same");
-    recordRows_.push_back(row.number);
+    ++records_;
+    if (rowRuns_.empty() || RowOfRecord(records_ - 1) + 1 != row.number)
+        rowRuns_.push_back({records_, row.number});
+}
+
+std::uint64_t SheetExtractBuilder::RowOfRecord(std::uint64_t record) const
+{
+    const auto after = std::upper_bound(rowRuns_.begin(), rowRuns_.end(), record,
+                                        [](std::uint64_t r, const RowRun& run) { return r < run.first; });
+    if (after == rowRuns_.begin())
+        return 0;
+    const RowRun& run = *std::prev(after);
+    return run.row + (record - run.first);
+}
+
+std::string SheetExtractBuilder::TakeBytes()
+{
+    std::string bytes;
+    bytes.swap(extract_);
+    extract_.reserve(bytes.capacity());
+    return bytes;
 }
 
 const std::string& SheetExtractBuilder::Extract()

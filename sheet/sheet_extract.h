@@ -24,6 +24,12 @@ struct SheetWarning {
     std::string explanation;
 };
 
+// A date as a CSV sheet under `sheet` would write it, from the form the
+// extract has it in ("03/15/19" gives "15.03.19" under day-month-year with
+// "."), so that a warning can quote the sheet's terms; a text of another form
+// is returned as it is. Never fails.
+[[nodiscard]] std::string DateInSheetOrder(std::string_view fixedOrder, const RegionalSettings& sheet);
+
 // The regional settings the extract is written and verified in.
 [[nodiscard]] RegionalSettings ExtractRegionalSettings();
 
@@ -34,6 +40,7 @@ struct SuppliedColumn {
     std::string header;
     std::string label;
     char typeCode = '\0';
+    bool zip = false; // the label names a ZIP or postal code
 };
 
 class SheetExtractBuilder {
@@ -49,12 +56,19 @@ public:
     // explain.
     void AddRow(const SheetRow& row);
 
-    // The extract: lines ended by CR LF.
+    // The extract's bytes built since the last call, lines ended by CR LF:
+    // taken piece by piece, a large sheet's extract is never held whole.
+    [[nodiscard]] std::string TakeBytes();
+    // Ends the extract with its end marker and returns the bytes not taken
+    // yet: the whole extract when TakeBytes was never called.
     [[nodiscard]] const std::string& Extract();
     [[nodiscard]] const std::vector<SuppliedColumn>& Supplied() const { return supplied_; }
-    // The sheet row of record r is RecordRows()[r - 1].
-    [[nodiscard]] const std::vector<std::uint64_t>& RecordRows() const { return recordRows_; }
+    [[nodiscard]] std::uint64_t RecordCount() const { return records_; }
+    // The sheet row record `record` (from 1, at most RecordCount()) came from. Never fails.
+    [[nodiscard]] std::uint64_t RowOfRecord(std::uint64_t record) const;
+    // The warnings since the last ClearWarnings, in sheet order.
     [[nodiscard]] const std::vector<SheetWarning>& Warnings() const { return warnings_; }
+    void ClearWarnings() { warnings_.clear(); }
 
 private:
     std::string CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field);
@@ -66,7 +80,15 @@ private:
     std::string extract_;
     std::vector<SuppliedColumn> supplied_;
     std::vector<long> suppliedIndex_; // the column index of each supplied field
-    std::vector<std::uint64_t> recordRows_;
+    // Where the rows behind the records skip (blank rows): record `first`
+    // came from `row`, and the records after it from the rows after it, up to
+    // the next run. Memory grows with the skips, not with the rows.
+    struct RowRun {
+        std::uint64_t first;
+        std::uint64_t row;
+    };
+    std::vector<RowRun> rowRuns_;
+    std::uint64_t records_ = 0;
     std::vector<const SheetCell*> cellAt_; // the current row's cells by column index
     std::vector<SheetWarning> warnings_;
     RegionalSettings sheetSettings_;

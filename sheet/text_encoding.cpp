@@ -64,6 +64,20 @@ char32_t NextUtf8(std::string_view s, std::size_t& at)
 
 } // namespace
 
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        char32_t code = byte;
+        if (byte >= 0x80 && byte < 0xA0)
+            code = kHighControls[byte - 0x80] != 0 ? kHighControls[byte - 0x80] : kReplacement;
+        AppendUtf8(code, out);
+    }
+    return out;
+}
+
 std::optional<unsigned char> Windows1252Byte(char32_t code)
 {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
@@ -92,6 +106,11 @@ std::string DescribeCharacter(char32_t code)
 bool IsValidUtf8(std::string_view bytes)
 {
     for (std::size_t at = 0; at < bytes.size();) {
+        // Most cells are ASCII, which is UTF-8 as it is.
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const std::size_t start = at;
         if (NextUtf8(bytes, at) == kReplacement && bytes.substr(start, at - start) != "\xEF\xBF\xBD")
             return false;
@@ -103,6 +122,13 @@ std::optional<UnmappableCharacter> Utf8ToWindows1252(std::string_view utf8, std:
 {
     out.reserve(out.size() + utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
+        // ASCII runs are the same bytes in both codes.
+        const std::size_t ascii = at;
+        while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80)
+            ++at;
+        out.append(utf8, ascii, at - ascii);
+        if (at == utf8.size())
+            break;
         const char32_t code = NextUtf8(utf8, at);
         const auto byte = Windows1252Byte(code);
         if (!byte)

@@ -29,6 +29,10 @@ struct UnmappableCharacter {
 // as the character U+FFFD.
 [[nodiscard]] std::optional<UnmappableCharacter> Utf8ToWindows1252(std::string_view utf8, std::string& out);
 
+// Turns Windows-1252 into UTF-8; a byte Windows-1252 leaves unassigned
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) becomes U+FFFD. Never fails.
+[[nodiscard]] std::string Windows1252ToUtf8(std::string_view bytes);
+
 // Appends the UTF-8 of UTF-16 code units to `out`, keeping an incomplete
 // unit or a lone high surrogate in `carry` for the next call. A lone low
 // surrogate or an unpaired high one becomes U+FFFD. Never fails.

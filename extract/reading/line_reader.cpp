@@ -56,6 +56,8 @@ std::size_t FileByteSource::Read(char* buffer, std::size_t capacity)
     const std::size_t n = std::fread(buffer, 1, capacity, file_);
     if (n == 0 && std::ferror(file_))
         throw ReadFailure(SystemReason(errno ? errno : EIO));
+    done_ += n;
+    ReportProgress(done_, static_cast<std::uint64_t>(opened_.size));
     return n;
 }
 
@@ -65,6 +67,7 @@ void FileByteSource::Rewind()
     if (std::fseek(file_, 0, SEEK_SET) != 0)
         throw ReadFailure(SystemReason(errno ? errno : EIO));
     std::clearerr(file_);
+    done_ = 0;
 }
 
 std::size_t TextByteSource::Read(char* buffer, std::size_t capacity)

@@ -30,10 +30,30 @@ public:
     SourceChanged() : ReadFailure("changed while it was read") {}
 };
 
+// The reading was stopped by the person waiting for it: no failure, nothing
+// to report.
+class ReadCancelled : public std::runtime_error {
+public:
+    ReadCancelled() : std::runtime_error("the reading was cancelled") {}
+};
+
+// Told how far a reading has come, so that a program can show it and let the
+// person waiting stop it.
+class ReadProgress {
+public:
+    virtual ~ReadProgress() = default;
+    // `done` of `total` bytes read (`total` 0: not known). Returns false to
+    // stop the reading, which then throws ReadCancelled.
+    virtual bool Progressed(std::uint64_t done, std::uint64_t total) = 0;
+};
+
 // Where the bytes of an extract come from.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
+    // Tells `progress` (null: nobody) how far the reading has come after each
+    // piece a source that knows its size reads.
+    void SetProgress(ReadProgress* progress) { progress_ = progress; }
     // Reads up to `capacity` bytes into `buffer`; returns how many, 0 at the
     // end. Throws ReadFailure.
     [[nodiscard]] virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
@@ -42,6 +62,17 @@ public:
     // Throws SourceChanged when the bytes may have changed since the source
     // was opened. By default a source never changes.
     virtual void CheckUnchanged() const {}
+
+protected:
+    // Tells the progress, if any; throws ReadCancelled when it says stop.
+    void ReportProgress(std::uint64_t done, std::uint64_t total) const
+    {
+        if (progress_ && !progress_->Progressed(done, total))
+            throw ReadCancelled();
+    }
+
+private:
+    ReadProgress* progress_ = nullptr;
 };
 
 // The bytes of a file, read in large pieces.
@@ -64,6 +95,7 @@ private:
 
     std::FILE* file_ = nullptr;
     FileStamp opened_;
+    std::uint64_t done_ = 0; // bytes read since the start
 };
 
 // The bytes of a text held in memory.

@@ -266,6 +266,7 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
                                                ProblemSink* warnings)
 {
     StartDataBlock();
+    source_->SetProgress(settings.progress);
     const std::uint64_t fieldsPerRecord = SuppliedCount(keyFlags_);
     BatchContext context = DataBlockContext(fields_, keyFlags_, settings, extractFile_);
     context.stopAtFirstFault = true;
@@ -312,6 +313,7 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
 std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems)
 {
     StartDataBlock();
+    source_->SetProgress(settings.progress);
     const std::uint64_t fieldsPerRecord = SuppliedCount(keyFlags_);
     BatchContext context = DataBlockContext(fields_, keyFlags_, settings, extractFile_);
     context.stopAtFirstFault = false;

@@ -30,6 +30,9 @@ struct VerifySettings {
     // Plain reads every value by the plainest reading of its rule, the
     // reference the fast paths are compared with.
     Reading reading = Reading::Fast;
+    // Told how far the reading of the data block has come; it can stop the
+    // run, which then throws ReadCancelled. Not owned; null: nobody.
+    ReadProgress* progress = nullptr;
 };
 
 // Receives each finished import line (comma text, no line end), in record order.

@@ -220,3 +220,67 @@ TEST_F(ConversionServiceTest, ExtractFileExistsOnlyForFiles)
 }
 
 } // namespace
+
+// A program shows how far a long run has come, and the person waiting may
+// stop it: the run then ends as a discarded one, with nothing left behind.
+TEST_F(ConversionServiceTest, ProgressIsToldAndCanStopTheRun)
+{
+    struct Progress final : ov::ReadProgress {
+        bool Progressed(std::uint64_t done, std::uint64_t total) override
+        {
+            seen.emplace_back(done, total);
+            return seen.size() < stopAt;
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+        std::size_t stopAt = SIZE_MAX;
+    };
+    // About 3.5 MB: the data block is read in pieces of 1 MB.
+    std::string big = kNec.substr(0, kNec.find("{END DATA}"));
+    while (big.size() < (std::size_t(7) << 19))
+        big += "PAYEE\r\n07\r\n950.50\r\n";
+    big += "{END DATA}\r\n";
+    const std::string extract = WriteExtract(big);
+
+    const struct {
+        const char* name;
+        std::size_t stopAt;
+        bool report; // the problem report instead of the conversion
+    } cases[] = {
+        {"conversion, to the end", SIZE_MAX, false},
+        {"report, to the end", SIZE_MAX, true},
+        {"conversion, stopped", 2, false},
+        {"report, stopped", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Progress progress;
+        progress.stopAt = c.stopAt;
+        ov::VerifySettings settings = Settings();
+        settings.progress = &progress;
+        const auto run = [&] {
+            if (c.report) {
+                ProblemList problems;
+                ov::ReportExtractProblems(extract, settings, problems);
+                return;
+            }
+            ov::ConversionRun conversion = ov::ConversionRun::Load(extract);
+            conversion.ReadFormSegment();
+            conversion.ReadKeySegment();
+            conversion.VerifyDataBlock(settings);
+            EXPECT_FALSE(conversion.Commit(recorder).empty());
+        };
+        if (c.stopAt == SIZE_MAX) {
+            run();
+            ASSERT_GE(progress.seen.size(), 4U);
+            for (std::size_t i = 1; i < progress.seen.size(); ++i)
+                EXPECT_GT(progress.seen[i].first, progress.seen[i - 1].first);
+            EXPECT_EQ(progress.seen.back().first, big.size());
+            EXPECT_EQ(progress.seen.back().second, big.size());
+        } else {
+            std::filesystem::remove(folder.path() / "2021DM_nec.txt");
+            EXPECT_THROW(run(), ov::ReadCancelled);
+            EXPECT_EQ(progress.seen.size(), c.stopAt);
+            EXPECT_EQ(Names(), std::set<std::string>{"nec.txt"});
+        }
+    }
+}

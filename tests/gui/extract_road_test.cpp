@@ -11,6 +11,7 @@
 #include "schema/schema.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
+#include "ui/read_progress.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,9 +21,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -229,6 +232,8 @@ private slots:
     void failedRunListsEveryProblem();
     void runWithWarningsSaysSoInItsSummary();
     void commandLineRunWithWarningsStillEnds();
+    void longReadingShowsProgressAndCanBeCancelled_data();
+    void longReadingShowsProgressAndCanBeCancelled();
 
 private:
     // Writes `bytes` as the extract `name` (in the temporary folder unless
@@ -1009,4 +1014,58 @@ void ExtractRoadTest::commandLineRunWithWarningsStillEnds()
 }
 
 QTEST_MAIN(ExtractRoadTest)
+void ExtractRoadTest::longReadingShowsProgressAndCanBeCancelled_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("read to the end") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A large extract read by a button run: the progress window shows (here at
+// once) with the share read; Cancel ends the run with no box and no file.
+void ExtractRoadTest::longReadingShowsProgressAndCanBeCancelled()
+{
+    QFETCH(bool, cancel);
+    QByteArray bytes = kNec.left(kNec.indexOf("{END DATA}"));
+    while (bytes.size() < (4 << 20))
+        bytes += "PAYEE\r\n7\r\n$950.50\r\n";
+    bytes += "{END DATA}\r\n";
+    const QString extract = WriteExtract(QStringLiteral("big.txt"), bytes);
+    StartProgram();
+
+    const int showAfter = ui::TReadProgress::ShowAfterMs;
+    ui::TReadProgress::ShowAfterMs = 0;
+    int shown = 0;
+    int highest = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = Form1->findChild<QProgressDialog*>(QStringLiteral("fmReadProgress"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++shown;
+        highest = std::max(highest, dialog->value());
+        QVERIFY(dialog->labelText().contains(QStringLiteral("big.txt")));
+        if (cancel)
+            dialog->cancel();
+    });
+    watcher.start();
+    ButtonRun(extract, QMessageBox::Yes);
+    watcher.stop();
+    ui::TReadProgress::ShowAfterMs = showAfter;
+
+    QVERIFY(shown > 0);
+    QVERIFY(Form1->findChild<QProgressDialog*>(QStringLiteral("fmReadProgress")) == nullptr);
+    if (cancel) {
+        QCOMPARE(FDialogs->Messages.size(), std::size_t{0});
+        QVERIFY(!QFile::exists(ImportPathOf(extract)));
+        QVERIFY(!Form1->bProblems->isVisible());
+    } else {
+        QVERIFY2(highest > 500, qPrintable(QString::number(highest)));
+        QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
+        QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
+        QVERIFY(QFile::exists(ImportPathOf(extract)));
+    }
+}
+
 #include "extract_road_test.moc"

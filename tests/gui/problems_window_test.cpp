@@ -161,6 +161,7 @@ private slots:
     void savedCsvHoldsTheListedRows();
     void csvCellsThatLookLikeFormulasAreText();
     void warningsTextListsTheFirstAndCountsTheRest();
+    void commandLineRunWritesItsWarningsAsOvdmPrintsThem();
     void windowFitsTheScreenWhateverThePath_data();
     void windowFitsTheScreenWhateverThePath();
     void saveProposesNameBesideExtract();
@@ -345,6 +346,21 @@ void ProblemsWindowTest::warningsTextListsTheFirstAndCountsTheRest()
         QStringLiteral("and 1 more warning, listed by \"Problems\" after the answer"),
     };
     QCOMPARE(lines, expected);
+}
+
+void ProblemsWindowTest::commandLineRunWritesItsWarningsAsOvdmPrintsThem()
+{
+    QCOMPARE(RunWarningLines(ListOf({LayoutError(), ValueError("x")}), "/data/nec.txt"), std::string());
+    // Two of three warnings held: the third is counted.
+    const ProblemHolder list = ListOf({Warning("-1"), ValueError("x"), Warning("-2\x1B[2J"), Warning("-3")}, 3);
+    const std::string expected =
+        "/data/nec.txt:13: warning: record 3, \"Name, \"line\" 1\" (field 1, TIN type): the minus sign of -1 is dropped: "
+        "this amount cannot be negative\n"
+        "/data/nec.txt:13: warning: record 3, \"Name, \"line\" 1\" (field 1, TIN type): the minus sign of -2\\x1b[2J is "
+        "dropped: this amount cannot be negative\n"
+        "/data/nec.txt: and 1 more warnings, not listed\n";
+    const std::string actual = RunWarningLines(list, "/data/nec.txt");
+    QVERIFY2(actual == expected, actual.c_str());
 }
 
 void ProblemsWindowTest::windowFitsTheScreenWhateverThePath_data()

@@ -38,7 +38,9 @@ TEST(SheetExtract, FormKeyAndRecordsInFieldOrder)
                                     + std::string(7, '0') + "11" + std::string(43, '0') + "\r\n{BEGIN DATA}\r\n"))
         << extract;
     EXPECT_EQ(DataLines(builder), "Smith\r\n02134\r\n123-45-6789\r\n100.00\r\nJones\r\n\r\n\r\n7\r\n");
-    EXPECT_EQ(builder.RecordRows(), (std::vector<std::uint64_t>{2, 5}));
+    ASSERT_EQ(builder.RecordCount(), 2U);
+    EXPECT_EQ(builder.RowOfRecord(1), 2U);
+    EXPECT_EQ(builder.RowOfRecord(2), 5U);
 }
 
 TEST(SheetExtract, CsvAmountsAndDatesUnderTheSheetsSettings)
@@ -172,3 +174,39 @@ TEST(SheetExtract, AHiddenRowWarns)
 }
 
 } // namespace
+
+TEST(SheetExtract, EachRecordKnowsItsRowAcrossBlankRows)
+{
+    const std::uint64_t rows[] = {2, 3, 4, 7, 8, 12, 13};
+    ov::SheetExtractBuilder builder(W2Match(), {}, 2022, true);
+    for (const std::uint64_t row : rows)
+        builder.AddRow(Row(row, {"Smith"}));
+    ASSERT_EQ(builder.RecordCount(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(builder.RowOfRecord(i + 1), rows[i]) << "record " << i + 1;
+}
+
+TEST(SheetExtract, ADateOfTheExtractInTheSheetsOrder)
+{
+    const ov::RegionalSettings german{',', '.', ov::DateOrder::DayMonthYear};
+    const ov::RegionalSettings iso{'.', '-', ov::DateOrder::YearMonthDay};
+    struct Case {
+        const char* fixed;
+        const ov::RegionalSettings& sheet;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"03/15/19", german, "15.03.19"},
+        {"03/15/2019", german, "15.03.2019"},
+        {"03/15", german, "15.03"},
+        {"03/15/2019", iso, "2019-03-15"},
+        {"03/15", iso, "03-15"},
+        {"15.03.", german, "15.03."}, // not of the extract's form: as it is
+        {"3/15/19", german, "3/15/19"},
+        {"", german, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed);
+        EXPECT_EQ(ov::DateInSheetOrder(c.fixed, c.sheet), c.expected);
+    }
+}

@@ -23,7 +23,11 @@ TEST(Windows1252, Utf8TextBecomesItsSingleBytes)
         std::string out;
         EXPECT_FALSE(ov::Utf8ToWindows1252(c.utf8, out).has_value());
         EXPECT_EQ(out, c.expected);
+        // and back, as the mapping file writes a header
+        EXPECT_EQ(ov::Windows1252ToUtf8(out), c.utf8);
     }
+    // a byte Windows-1252 leaves unassigned has no character to go back to
+    EXPECT_EQ(ov::Windows1252ToUtf8("a\x81"), "a\xEF\xBF\xBD");
 }
 
 TEST(Windows1252, ACharacterItHasNotIsNamed)

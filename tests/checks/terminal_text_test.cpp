@@ -1,5 +1,5 @@
 // Values quoted on a terminal: control characters escaped, everything else kept.
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "checks/terminal_text.h"
 
 #include <cstdint>
 
