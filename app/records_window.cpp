@@ -3,10 +3,10 @@
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
+#include "ui/read_progress.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -29,7 +28,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Records");
 const QString kIndexingText = QStringLiteral("Reading the records of the extract...");
-constexpr int kProgressSteps = 1000;
 
 QString CountOf(std::uint64_t count, const char* one, const char* many)
 {
@@ -187,29 +185,14 @@ void TfmRecords::FitToScreen()
 std::unique_ptr<TfmRecords> TfmRecords::Open(const std::string& extractFile, const VerifySettings& settings,
                                              const ProblemHolder* problems, QWidget* parent)
 {
-    QProgressDialog progress(kIndexingText, QStringLiteral("Cancel"), 0, kProgressSteps, parent);
-    progress.setWindowTitle(kCaption);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(ProgressAfterMs);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    QElapsedTimer shown;
-    shown.start();
-    const auto report = [&](std::uint64_t done, std::uint64_t total) {
-        const int step = total == 0 ? kProgressSteps
-                                    : static_cast<int>(static_cast<double>(done) / static_cast<double>(total)
-                                                       * kProgressSteps);
-        // A modal progress box lets events through as its value changes;
-        // before it shows, the window's own events wait a little.
-        if (step != progress.value())
-            progress.setValue(step);
-        else if (shown.elapsed() > ProgressAfterMs)
-            QApplication::processEvents();
-        return !progress.wasCanceled();
-    };
-    RecordIndex::BuildResult built = RecordIndex::Build(extractFile, settings, report);
-    progress.close();
+    RecordIndex::BuildResult built;
+    {
+        // The progress window of every long reading, with Cancel.
+        ui::TReadProgress progress(parent, kIndexingText);
+        VerifySettings reading = settings;
+        reading.progress = &progress;
+        built = RecordIndex::Build(extractFile, reading);
+    }
     switch (built.outcome) {
     case RecordIndex::Outcome::Cancelled:
         return nullptr;

@@ -36,11 +36,9 @@ public:
     TfmRecords(std::unique_ptr<RecordIndex> index, const ProblemHolder* problems, QWidget* parent);
 
     // Indexes `extractFile` (the path's bytes) under `settings` and makes
-    // the window, with a progress box and Cancel when indexing takes longer
-    // than half a second. Returns null when the user cancels, or when the
-    // extract cannot be indexed, which a message box has then told.
-    // How long indexing goes on before the progress box shows, in milliseconds.
-    static inline int ProgressAfterMs = 500;
+    // the window, with the progress window of a long reading and its Cancel.
+    // Returns null when the user cancels, or when the extract cannot be
+    // indexed, which a message box has then told.
     static std::unique_ptr<TfmRecords> Open(const std::string& extractFile, const VerifySettings& settings,
                                             const ProblemHolder* problems, QWidget* parent);
 

@@ -160,16 +160,17 @@ private:
 
 RecordIndex::~RecordIndex() = default;
 
-RecordIndex::BuildResult RecordIndex::Build(const std::string& extractFile, const VerifySettings& settings,
-                                            const IndexProgress& progress)
+RecordIndex::BuildResult RecordIndex::Build(const std::string& extractFile, const VerifySettings& settings)
 {
     BuildResult result;
     std::unique_ptr<RecordIndex> index(new RecordIndex);
     index->extractFile_ = extractFile;
     index->settings_ = settings;
+    // The progress is told while indexing only: it lives no longer.
+    index->settings_.progress = nullptr;
     std::optional<Problem> fault = index->ReadSegments();
     if (!fault) {
-        result.outcome = index->ScanDataBlock(progress, fault);
+        result.outcome = index->ScanDataBlock(settings.progress, fault);
         if (result.outcome == Outcome::Built) {
             index->builder_ = std::make_unique<RecordBuilder>(index->formFields_, index->keyFlags_, settings.regional,
                                                               settings.currentYear, settings.reading);
@@ -208,7 +209,7 @@ std::optional<Problem> RecordIndex::ReadSegments()
     return std::nullopt;
 }
 
-RecordIndex::Outcome RecordIndex::ScanDataBlock(const IndexProgress& progress, std::optional<Problem>& fault)
+RecordIndex::Outcome RecordIndex::ScanDataBlock(ReadProgress* progress, std::optional<Problem>& fault)
 {
     const std::uint64_t k = supplied_.size();
     OpenFile file(extractFile_);
@@ -236,7 +237,7 @@ RecordIndex::Outcome RecordIndex::ScanDataBlock(const IndexProgress& progress, s
         return true;
     };
     const auto done = [&](std::uint64_t bytes) {
-        cancelled = progress && !progress(std::min(bytes, fileSize_), fileSize_);
+        cancelled = progress != nullptr && !progress->Progressed(std::min(bytes, fileSize_), fileSize_);
         return !cancelled;
     };
     if (!file.IsOpen() || !OffsetLines(file, kIndexChunk).ForEach(see, done)) {

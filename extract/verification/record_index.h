@@ -11,7 +11,6 @@
 #include "extract/verification/verification.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,9 +46,6 @@ struct IndexedRecord {
     std::string importLine;
 };
 
-// Bytes read so far and the total; returns false to cancel.
-using IndexProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-
 class RecordIndex {
 public:
     // Records between two offsets kept: the index costs 8 bytes per this many
@@ -67,12 +63,12 @@ public:
 
     // Indexes the extract `extractFile` (the path's bytes): reads its FORM and
     // KEY as a verification run does, then its data block, noting where
-    // every kRecordsPerStep-th record starts. `progress`, when given, is
-    // called as the file is read (and may cancel). Values are not checked
-    // here. Never throws for anything the file holds: a fault is a result.
-    // Throws std::bad_alloc only.
-    [[nodiscard]] static BuildResult Build(const std::string& extractFile, const VerifySettings& settings,
-                                           const IndexProgress& progress = {});
+    // every kRecordsPerStep-th record starts. `settings.progress`, when set,
+    // is told as the data block is read and may cancel; the index keeps the
+    // other settings to judge records by. Values are not checked here. Never
+    // throws for anything the file holds: a fault is a result. Throws
+    // std::bad_alloc only.
+    [[nodiscard]] static BuildResult Build(const std::string& extractFile, const VerifySettings& settings);
 
     ~RecordIndex();
     RecordIndex(const RecordIndex&) = delete;
@@ -112,7 +108,7 @@ private:
     std::optional<Problem> ReadSegments();
     // Reads the data block, noting where its steps start; a fault goes to
     // `fault`.
-    Outcome ScanDataBlock(const IndexProgress& progress, std::optional<Problem>& fault);
+    Outcome ScanDataBlock(ReadProgress* progress, std::optional<Problem>& fault);
     // The record that `batch` holds, just verified by the builder.
     IndexedRecord JudgedRecord(RecordBatch& batch) const;
 

@@ -249,25 +249,32 @@ TEST(RecordIndex, ProgressCountsTheBytesAndCanCancel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int calls = 0;
-        std::uint64_t lastDone = 0;
-        std::uint64_t total = 0;
-        const auto progress = [&](std::uint64_t done, std::uint64_t all) {
-            ++calls;
-            EXPECT_GE(done, lastDone);
-            lastDone = done;
-            total = all;
-            return calls != c.cancelAtCall;
-        };
-        const RecordIndex::BuildResult built = RecordIndex::Build(path, Settings(), progress);
+        struct Progress : ov::ReadProgress {
+            int cancelAtCall = 0;
+            int calls = 0;
+            std::uint64_t lastDone = 0;
+            std::uint64_t total = 0;
+            bool Progressed(std::uint64_t done, std::uint64_t all) override
+            {
+                ++calls;
+                EXPECT_GE(done, lastDone);
+                lastDone = done;
+                total = all;
+                return calls != cancelAtCall;
+            }
+        } progress;
+        progress.cancelAtCall = c.cancelAtCall;
+        ov::VerifySettings settings = Settings();
+        settings.progress = &progress;
+        const RecordIndex::BuildResult built = RecordIndex::Build(path, settings);
         EXPECT_EQ(built.outcome, c.outcome);
-        EXPECT_EQ(total, text.size());
+        EXPECT_EQ(progress.total, text.size());
         if (c.outcome == RecordIndex::Outcome::Built) {
-            EXPECT_EQ(lastDone, text.size());
+            EXPECT_EQ(progress.lastDone, text.size());
             EXPECT_EQ(built.index->RecordCount(), records.size());
             EXPECT_LE(built.index->IndexBytes(), 8 * (records.size() / RecordIndex::kRecordsPerStep + 1));
         } else {
-            EXPECT_EQ(calls, c.cancelAtCall);
+            EXPECT_EQ(progress.calls, c.cancelAtCall);
             EXPECT_EQ(built.index, nullptr);
         }
     }

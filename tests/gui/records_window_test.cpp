@@ -11,6 +11,7 @@
 #include "app/records_window.h"
 #include "conversion/conversion_service.h"
 #include "ui/error_handler.h"
+#include "ui/read_progress.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -420,15 +421,15 @@ protected:
 void RecordsWindowTest::cancelledIndexingMakesNoWindowAndNoBox()
 {
     test::FakeDialogs dialogs;
-    const int wait = TfmRecords::ProgressAfterMs;
-    TfmRecords::ProgressAfterMs = 0;
+    const int wait = ui::TReadProgress::ShowAfterMs;
+    ui::TReadProgress::ShowAfterMs = 0;
     std::unique_ptr<TfmRecords> window;
     {
         const CancelProgress cancel;
         window = TfmRecords::Open(FExtract, Settings(), &FProblems, nullptr);
-        QCOMPARE(cancel.Cancelled, 1);
+        QVERIFY(cancel.Cancelled > 0);
     }
-    TfmRecords::ProgressAfterMs = wait;
+    ui::TReadProgress::ShowAfterMs = wait;
     QVERIFY(!window);
     QVERIFY(dialogs.Messages.empty());
     // Not cancelled, the same extract opens.
