@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/problems_window.h"
+#include "app/records_window.h"
 
 #include "checks/text_primitives.h"
 #include "extract/reading/extract_format.h"
@@ -504,7 +505,11 @@ void TForm1::VerifyExtract(std::string extractFile)
         if (FProblems.Warnings() > 0)
             summary = WithWarningsLine(std::move(summary), FProblems.Warnings());
         // The warnings can be read before the answer, behind the box's
-        // details button; the box's text stays the summary.
+        // details button, and the records behind its "Show records..."
+        // button, which leaves the question open; the box's text stays the
+        // summary.
+        const TShowRecordsButton records(ui::ToQString(kSummaryCaption),
+                                         [this](QWidget* box) { ShowRecords(box); });
         const QMessageBox::StandardButton answer =
             ui::MessageDlg(MessageText(summary), ui::ToQString(kSummaryCaption), QMessageBox::Question,
                            QMessageBox::Yes | QMessageBox::No, this, WarningsText(FProblems, kWarningsBeforeAnswer));
@@ -549,9 +554,17 @@ void TForm1::ReportFailedChecks()
     }
 }
 
+void TForm1::ShowRecords(QWidget* parent)
+{
+    const std::unique_ptr<TfmRecords> records = TfmRecords::Open(ExtractFile, FRunSettings, &FProblems, parent);
+    if (records)
+        records->exec();
+}
+
 void TForm1::bProblemsClick()
 {
-    TfmProblems window(FProblems, ExtractFile, this, FRunSettings.regional);
+    TfmProblems window(FProblems, ExtractFile, this);
+    window.RunSettings = FRunSettings;
     window.exec();
 }
 

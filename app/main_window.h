@@ -160,6 +160,9 @@ private:
     // more into Problems(); bProblems shows when Problems() is not empty.
     template <class F>
     void RunCollectingProblems(F&& run);
+    // The Records window on the extract of the run in progress, over
+    // `parent` (the confirmation box).
+    void ShowRecords(QWidget* parent);
     void ReportFailedChecks();
     void coFormTextEdited(const QString& text);
     void SelectFormEntry(int index, const QString& text, bool complete);

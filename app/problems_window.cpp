@@ -1,6 +1,8 @@
 #include "app/problems_window.h"
 
+#include "app/records_window.h"
 #include "checks/value_checks.h"
+#include "conversion/conversion_service.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/problems/problem_line.h"
 #include "extract/reading/line_reader.h"
@@ -199,11 +201,10 @@ std::string RunWarningLines(const ProblemHolder& problems, std::string_view extr
     return text;
 }
 
-TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent,
-                         const RegionalSettings& regional)
+TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      FProblems(problems), FExtractFile(extractFile), FRegional(regional)
+      RunSettings(SystemVerifySettings()), FProblems(problems), FExtractFile(extractFile)
 {
     setObjectName(QStringLiteral("fmProblems"));
     setWindowTitle(kCaption);
@@ -217,6 +218,7 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
 
     connect(bSave, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveClick(); }); });
     connect(bClose, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bCloseClick(); }); });
+    connect(bRecords, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bRecordsClick(); }); });
     connect(lvProblems, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
 
@@ -291,12 +293,15 @@ void TfmProblems::CreateButtonsAndLayout()
 {
     bSave = new QPushButton(QStringLiteral("&Save as CSV..."), this);
     bSave->setObjectName(QStringLiteral("bSave"));
+    bRecords = new QPushButton(QStringLiteral("Show &records..."), this);
+    bRecords->setObjectName(QStringLiteral("bRecords"));
     bClose = new QPushButton(QStringLiteral("&Close"), this);
     bClose->setObjectName(QStringLiteral("bClose"));
     bClose->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bSave);
+    buttons->addWidget(bRecords);
     buttons->addStretch(1);
     buttons->addWidget(bClose);
     auto* layout = new QVBoxLayout(this);
@@ -371,7 +376,7 @@ void TfmProblems::ShowDetail(int row)
     lDetail->setPlainText(text);
     QTextCursor cursor(lDetail->document());
     if (p.kind == ProblemKind::Error && !value.empty()) {
-        if (const std::optional<std::size_t> stray = FirstStrayByte(p.typeCode, value, FRegional)) {
+        if (const std::optional<std::size_t> stray = FirstStrayByte(p.typeCode, value, RunSettings.regional)) {
             const qsizetype at = valuePrefix.size() + ui::DisplayText(std::string_view(value).substr(0, *stray)).size();
             cursor.setPosition(static_cast<int>(at));
             cursor.setPosition(static_cast<int>(at) + 1, QTextCursor::KeepAnchor);
@@ -403,6 +408,17 @@ void TfmProblems::bSaveClick()
 void TfmProblems::bCloseClick()
 {
     close();
+}
+
+void TfmProblems::bRecordsClick()
+{
+    const std::unique_ptr<TfmRecords> records = TfmRecords::Open(FExtractFile, RunSettings, &FProblems, this);
+    if (!records)
+        return;
+    const int row = lvProblems->indexOfTopLevelItem(lvProblems->currentItem());
+    if (row >= 0 && static_cast<std::size_t>(row) < FProblems.Listed().size())
+        records->SelectProblem(FProblems.Listed()[static_cast<std::size_t>(row)]);
+    records->exec();
 }
 
 } // namespace ov

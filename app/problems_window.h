@@ -4,6 +4,7 @@
 
 #include "checks/value_checks.h"
 #include "extract/problems/problem_report.h"
+#include "extract/verification/verification.h"
 #include "ui/top_most_dialogs.h"
 
 #include <QByteArray>
@@ -46,11 +47,9 @@ std::string RunWarningLines(const ProblemHolder& problems, std::string_view extr
 class TfmProblems : public QDialog {
     Q_OBJECT
 public:
-    // Lists `problems` of the run of `extractFile` (the path's bytes) under
-    // the regional settings `regional`; the window keeps a reference to
-    // `problems`, which must outlive it.
-    TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent,
-                const RegionalSettings& regional = RegionalSettings{});
+    // Lists `problems` of the run of `extractFile` (the path's bytes); the
+    // window keeps a reference to `problems`, which must outlive it.
+    TfmProblems(const ProblemHolder& problems, const std::string& extractFile, QWidget* parent);
 
     // Controls, in declaration order.
     QLabel* lExtract;
@@ -62,6 +61,9 @@ public:
     // extract.
     QPlainTextEdit* lDetail;
     QPushButton* bSave;
+    // "Show &records...": the Records window on the same extract, at the
+    // cell of the current row's problem.
+    QPushButton* bRecords;
     QPushButton* bClose;
     ui::TTopMostSaveDialog SaveDialog;
 
@@ -70,6 +72,12 @@ public:
     // replaced. Throws PlatformError when the file cannot be written.
     void bSaveClick();
     void bCloseClick();
+    void bRecordsClick();
+
+    // What the Records window judges values by, and the detail pane reads an
+    // amount by: the system's settings when the window was made, unless the
+    // caller sets the run's.
+    VerifySettings RunSettings;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,7 +96,6 @@ private:
 
     const ProblemHolder& FProblems;
     std::string FExtractFile;
-    RegionalSettings FRegional;
 };
 
 } // namespace ov

@@ -507,7 +507,8 @@ void ProblemsWindowTest::detailShowsTheWholeValueAtItsStrayByte()
     QCOMPARE(list.Listed().size(), std::size_t{1});
     QVERIFY(list.Listed()[0].value.size() < static_cast<std::size_t>(value.size()) || value.size() < 100);
 
-    TfmProblems window(list, QFile::encodeName(path).toStdString(), nullptr, settings.regional);
+    TfmProblems window(list, QFile::encodeName(path).toStdString(), nullptr);
+    window.RunSettings = settings;
     window.resize(640, 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
