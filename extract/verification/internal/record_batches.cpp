@@ -115,6 +115,41 @@ std::size_t SuppliedTinTypeIndex(const RecordBuilder& builder)
     return k;
 }
 
+// What the values of one record came to.
+struct RecordValues {
+    std::size_t lines = 0; // value lines read: fewer than the supplied fields at the end of the bytes
+    bool bad = false;      // a value was rejected
+    bool stopped = false;  // a rejected value ends the batch
+};
+
+// Stores the values of the record at `lines` in `builder`, one line per
+// supplied field, and adds its rejected values and warnings to the batch.
+RecordValues StoreRecordValues(RecordBatch& batch, RecordBuilder& builder, const BatchContext& context,
+                               LineCursor& lines, const std::vector<char>& valueWarnings, std::size_t tinType,
+                               std::uint64_t record, std::uint64_t lineNumber)
+{
+    // The plain reading looks at every value for warnings, so that the
+    // shortcuts that skip a value are compared with it.
+    const bool plain = context.reading == Reading::Plain;
+    const std::size_t k = builder.SuppliedCount();
+    RecordValues values;
+    std::size_t& j = values.lines;
+    for (std::string_view line; j < k && lines.Next(line); ++j) {
+        if (!builder.StoreValue(j, line)) {
+            values.bad = true;
+            AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
+            if (context.stopAtFirstFault) {
+                values.stopped = true;
+                return values;
+            }
+        } else if (valueWarnings[j] != 0 && (plain || !builder.CannotWarn(j))) {
+            const DeclaredTin tin = tinType < j ? DeclaredTinOf(builder.StoredValue(tinType)) : DeclaredTin::Unknown;
+            AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line, tin);
+        }
+    }
+    return values;
+}
+
 } // namespace
 
 void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext& context)
@@ -123,9 +158,6 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
     if (k == 0)
         return;
     LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
-    // The plain reading looks at every value for warnings, so that the
-    // shortcuts that skip a value are compared with it.
-    const bool plain = context.reading == Reading::Plain;
     const bool warnings = context.warnings;
     const bool importLines = !context.problemsOnly;
     // Per supplied field: whether its accepted values are looked at again
@@ -143,20 +175,12 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
         builder.PrepareRecord();
         const char* const recordStart = lines.Position();
         const std::size_t firstProblem = batch.problems.size();
-        bool bad = false;
-        std::size_t j = 0;
-        for (std::string_view line; j < k && lines.Next(line); ++j) {
-            if (!builder.StoreValue(j, line)) {
-                bad = true;
-                AddRejectedValue(batch, builder, context, j, record, lineNumber + j, line);
-                if (context.stopAtFirstFault)
-                    return;
-            } else if (valueWarnings[j] != 0 && (plain || !builder.CannotWarn(j))) {
-                const DeclaredTin tin =
-                    tinType < j ? DeclaredTinOf(builder.StoredValue(tinType)) : DeclaredTin::Unknown;
-                AddValueWarnings(batch, builder, context, j, record, lineNumber + j, line, tin);
-            }
-        }
+        const RecordValues values =
+            StoreRecordValues(batch, builder, context, lines, valueWarnings, tinType, record, lineNumber);
+        if (values.stopped)
+            return;
+        const bool bad = values.bad;
+        const std::size_t j = values.lines;
         lineNumber += j;
         if (j < k)
             return;
