@@ -50,9 +50,6 @@ const QString kNotPassedTip =
     QStringLiteral("The sheet has errors: the extract is written only when every check passes.");
 constexpr std::string_view kMappingExtension = ".mapping.json";
 constexpr std::string_view kExtractExtension = ".txt";
-// A first line with the keyword but not the extract's exact prefix is an
-// extract gone wrong: the extract road says what is wrong with it.
-constexpr std::string_view kFormKeyword = kFormPrefix.substr(0, 4);
 // The rows shown under each column's header.
 constexpr std::size_t kSampleRows = 5;
 constexpr std::size_t kSamplesShown = 3;
@@ -157,10 +154,11 @@ bool IsSheetFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::string start(kFormKeyword.size(), '\0');
+    // The FORM line as the extract road finds it: "FORM " in any letter case.
+    std::string start(kFormPrefix.size(), '\0');
     in.read(start.data(), static_cast<std::streamsize>(start.size()));
     start.resize(static_cast<std::size_t>(in.gcount()));
-    return UpperCaseAscii(start) != kFormKeyword;
+    return UpperCaseAscii(start) != kFormPrefix;
 }
 
 std::string SheetExtractPath(const std::string& sheet)
@@ -274,6 +272,18 @@ void TfmSheet::CreateControls()
     problemsHeader->resizeSection(kSheetProblemColumnColumn, 60);
     problemsHeader->resizeSection(kSheetProblemHeaderColumn, 200);
 
+    lDetail = new QLabel(this);
+    lDetail->setObjectName(QStringLiteral("lDetail"));
+    lDetail->setTextFormat(Qt::PlainText);
+    lDetail->setWordWrap(true);
+    lDetail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lDetail->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lDetail->setAutoFillBackground(true);
+    lDetail->setBackgroundRole(QPalette::Base);
+    lDetail->setMargin(3);
+    lDetail->setMinimumHeight(3 * lDetail->fontMetrics().lineSpacing() + 8);
+
     const auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
@@ -305,6 +315,7 @@ void TfmSheet::CreateControls()
     // Where the sheet's record grid is to stand; until then the problems
     // say where each record fails.
     layout->addWidget(lvProblems, 2);
+    layout->addWidget(lDetail);
     layout->addLayout(buttons);
 }
 
@@ -320,15 +331,8 @@ void TfmSheet::ConnectControls()
     connect(bConvert, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bConvertClick(); }); });
     connect(bClose, &QPushButton::clicked, this, [this] { close(); });
     // A problem's column is shown in the mapping.
-    connect(lvProblems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        const int index = lvProblems->indexOfTopLevelItem(item);
-        if (index < 0 || static_cast<std::size_t>(index) >= FProblems.size())
-            return;
-        const std::string& column = FProblems[static_cast<std::size_t>(index)].column;
-        for (std::size_t i = 0; i < FHeader.cells.size(); ++i)
-            if (!column.empty() && FHeader.cells[i].column == column)
-                tbMapping->selectRow(static_cast<int>(i));
-    });
+    connect(lvProblems, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { ShowDetail(lvProblems->indexOfTopLevelItem(item)); });
 }
 
 void TfmSheet::FitToScreen()
@@ -621,6 +625,10 @@ void TfmSheet::ShowProblems()
         rows << row;
     }
     lvProblems->addTopLevelItems(rows);
+    if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
+        lvProblems->setCurrentItem(first);
+    else
+        ShowDetail(-1);
 
     QStringList parts;
     if (FExtract && FExtract->Match()) {
@@ -633,6 +641,28 @@ void TfmSheet::ShowProblems()
     if (FErrors + FWarnings > FProblems.size())
         count += QStringLiteral(": the first %1 are listed").arg(FProblems.size());
     lCount->setText(count);
+}
+
+void TfmSheet::ShowDetail(int problem)
+{
+    if (problem < 0 || static_cast<std::size_t>(problem) >= FProblems.size()) {
+        lDetail->clear();
+        return;
+    }
+    const SheetProblem& p = FProblems[static_cast<std::size_t>(problem)];
+    QStringList place;
+    if (p.row != 0)
+        place << QStringLiteral("Row ") + QString::number(p.row);
+    if (!p.column.empty())
+        place << QStringLiteral("column ") + ui::ToQString(p.column)
+                     + (p.header.empty() ? QString() : QStringLiteral(" (\"") + SheetText(p.header) + QStringLiteral("\")"));
+    const QString explanation = SheetText(p.explanation);
+    lDetail->setText(ui::BreakableText(place.isEmpty() ? explanation
+                                                       : place.join(QStringLiteral(", ")) + QStringLiteral(": ") + explanation));
+    // The problem's column is shown in the mapping.
+    for (std::size_t i = 0; i < FHeader.cells.size(); ++i)
+        if (!p.column.empty() && FHeader.cells[i].column == p.column)
+            tbMapping->selectRow(static_cast<int>(i));
 }
 
 void TfmSheet::UpdateButtons()

@@ -25,9 +25,10 @@ class QTreeWidget;
 namespace ov {
 
 // True when the file at `path` is to be read as a sheet rather than as a
-// data extract: an XLSX file (IsXlsxFile), or one whose first line does not
-// begin with "FORM" (letter case ignored). A file that cannot be read is
-// none: the extract road reports it. Never fails.
+// data extract: an XLSX file (IsXlsxFile), or one whose first line is no
+// FORM line (it does not begin with "FORM ", letter case ignored, as the
+// extract road reads line 1). A file that cannot be read is none: the
+// extract road reports it. Never fails.
 [[nodiscard]] bool IsSheetFile(const std::string& path);
 
 // The extract of `sheet` as ovdm names it: the sheet's path with ".txt" for
@@ -56,6 +57,8 @@ public:
     QTableWidget* tbMapping;
     QLabel* lCount;     // "3 records, 1 error, 2 warnings"
     QTreeWidget* lvProblems;
+    // The current problem in full, wrapped: the list's cells cut long texts.
+    QLabel* lDetail;
     QPushButton* bCheck;
     QPushButton* bSaveMapping;
     QPushButton* bSaveExtract;
@@ -117,6 +120,7 @@ private:
     void FillMappingTable();
     void Check();
     void ShowProblems();
+    void ShowDetail(int problem);
     void UpdateButtons();
     // Writes the checked extract to `path`, which must not be the sheet.
     void WriteExtractTo(const std::string& path) const;
