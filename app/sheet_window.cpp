@@ -225,13 +225,18 @@ void TfmSheet::CreateControls()
     coForm->setMinimumWidth(240);
     coForm->setMaxVisibleItems(kOfferedFormCount);
     coForm->setPlaceholderText(kChooseForm);
-    auto* formLabel = new QLabel(QStringLiteral("&Form:"), this);
-    formLabel->setBuddy(coForm);
     lFormNote = new QLabel(this);
     lFormNote->setObjectName(QStringLiteral("lFormNote"));
     lFormNote->setTextFormat(Qt::PlainText);
     lFormNote->setWordWrap(true);
 
+    CreateMappingTable();
+    CreateProblemList();
+    CreateButtonsAndLayout();
+}
+
+void TfmSheet::CreateMappingTable()
+{
     tbMapping = new QTableWidget(0, 4, this);
     tbMapping->setObjectName(QStringLiteral("tbMapping"));
     tbMapping->setHorizontalHeaderLabels(
@@ -241,15 +246,18 @@ void TfmSheet::CreateControls()
     tbMapping->setSelectionMode(QAbstractItemView::SingleSelection);
     tbMapping->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbMapping->setWordWrap(false);
-    QHeaderView* mappingHeader = tbMapping->horizontalHeader();
-    mappingHeader->setSectionsMovable(false);
-    mappingHeader->setSectionResizeMode(kSheetColumnColumn, QHeaderView::ResizeToContents);
-    mappingHeader->setSectionResizeMode(kSheetHeaderColumn, QHeaderView::Interactive);
-    mappingHeader->setSectionResizeMode(kSheetSamplesColumn, QHeaderView::Stretch);
-    mappingHeader->setSectionResizeMode(kSheetFieldColumn, QHeaderView::Interactive);
-    mappingHeader->resizeSection(kSheetHeaderColumn, 220);
-    mappingHeader->resizeSection(kSheetFieldColumn, 340);
+    QHeaderView* header = tbMapping->horizontalHeader();
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(kSheetColumnColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kSheetHeaderColumn, QHeaderView::Interactive);
+    header->setSectionResizeMode(kSheetSamplesColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(kSheetFieldColumn, QHeaderView::Interactive);
+    header->resizeSection(kSheetHeaderColumn, 220);
+    header->resizeSection(kSheetFieldColumn, 340);
+}
 
+void TfmSheet::CreateProblemList()
+{
     lCount = new QLabel(this);
     lCount->setObjectName(QStringLiteral("lCount"));
     lCount->setTextFormat(Qt::PlainText);
@@ -264,13 +272,13 @@ void TfmSheet::CreateControls()
     lvProblems->setAlternatingRowColors(true);
     lvProblems->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvProblems->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QHeaderView* problemsHeader = lvProblems->header();
-    problemsHeader->setSectionsMovable(false);
-    problemsHeader->setStretchLastSection(true);
-    problemsHeader->resizeSection(kSheetKindColumn, 82);
-    problemsHeader->resizeSection(kSheetRowColumn, 52);
-    problemsHeader->resizeSection(kSheetProblemColumnColumn, 60);
-    problemsHeader->resizeSection(kSheetProblemHeaderColumn, 200);
+    QHeaderView* header = lvProblems->header();
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(true);
+    header->resizeSection(kSheetKindColumn, 82);
+    header->resizeSection(kSheetRowColumn, 52);
+    header->resizeSection(kSheetProblemColumnColumn, 60);
+    header->resizeSection(kSheetProblemHeaderColumn, 200);
 
     lDetail = new QLabel(this);
     lDetail->setObjectName(QStringLiteral("lDetail"));
@@ -283,7 +291,10 @@ void TfmSheet::CreateControls()
     lDetail->setBackgroundRole(QPalette::Base);
     lDetail->setMargin(3);
     lDetail->setMinimumHeight(3 * lDetail->fontMetrics().lineSpacing() + 8);
+}
 
+void TfmSheet::CreateButtonsAndLayout()
+{
     const auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
@@ -296,6 +307,8 @@ void TfmSheet::CreateControls()
     bConvert = button("bConvert", QStringLiteral("&Convert"));
     bClose = button("bClose", QStringLiteral("C&lose"));
 
+    auto* formLabel = new QLabel(QStringLiteral("&Form:"), this);
+    formLabel->setBuddy(coForm);
     auto* formRow = new QHBoxLayout;
     formRow->addWidget(formLabel);
     formRow->addWidget(coForm);
@@ -489,6 +502,36 @@ void TfmSheet::MatchHeaderRow()
     FillMappingTable();
 }
 
+QString TfmSheet::NearestLabelsTip(const std::string& column) const
+{
+    if (!FMatch)
+        return {};
+    for (const IgnoredColumn& c : FMatch->ignored) {
+        if (c.column != column || c.nearestLabels.empty())
+            continue;
+        QStringList nearest;
+        for (const std::string& label : c.nearestLabels)
+            nearest << QLatin1Char('"') + ui::ToQString(label) + QLatin1Char('"');
+        return QStringLiteral("No field label matches; nearest: ") + nearest.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+QComboBox* TfmSheet::MakeFieldBox(int row, const QStringList& fieldTexts, bool enabled)
+{
+    auto* field = new QComboBox;
+    field->addItems(fieldTexts);
+    field->setMaxVisibleItems(20);
+    field->setEnabled(enabled);
+    const int position = FPositions[static_cast<std::size_t>(row)];
+    field->setCurrentIndex(position >= 0 && position < field->count() ? position : 0);
+    connect(field, &QComboBox::currentIndexChanged, this, [this, row](int) {
+        if (!FFilling)
+            ui::Guarded([this, row] { FieldChange(row); });
+    });
+    return field;
+}
+
 void TfmSheet::FillMappingTable()
 {
     FFilling = true;
@@ -507,15 +550,7 @@ void TfmSheet::FillMappingTable()
         const int row = static_cast<int>(i);
         const SheetCell& cell = FHeader.cells[i];
         const bool leftOut = FPositions[i] == 0;
-        QString tip;
-        if (FMatch)
-            for (const IgnoredColumn& c : FMatch->ignored)
-                if (c.column == cell.column && !c.nearestLabels.empty()) {
-                    QStringList nearest;
-                    for (const std::string& label : c.nearestLabels)
-                        nearest << QLatin1Char('"') + ui::ToQString(label) + QLatin1Char('"');
-                    tip = QStringLiteral("No field label matches; nearest: ") + nearest.join(QStringLiteral(", "));
-                }
+        const QString tip = NearestLabelsTip(cell.column);
         const std::array<QString, 3> texts = {ui::ToQString(cell.column), SheetText(cell.text),
                                               SamplesOf(FSamples, cell.column)};
         for (int column = kSheetColumnColumn; column <= kSheetSamplesColumn; ++column) {
@@ -524,24 +559,14 @@ void TfmSheet::FillMappingTable()
                 item->setFont(leftOutFont);
                 item->setForeground(leftOutBrush);
             }
-            item->setToolTip(tip.isEmpty() ? PlainToolTip(item->text()) : PlainToolTip(tip));
+            item->setToolTip(PlainToolTip(tip.isEmpty() ? item->text() : tip));
             tbMapping->setItem(row, column, item);
         }
-        auto* field = new QComboBox;
-        field->addItems(fieldTexts);
-        field->setMaxVisibleItems(20);
-        field->setEnabled(formIndex >= 0);
-        const int position = FPositions[i];
-        field->setCurrentIndex(position >= 0 && position < field->count() ? position : 0);
+        QComboBox* field = MakeFieldBox(row, fieldTexts, formIndex >= 0);
         if (leftOut) {
             field->setFont(leftOutFont);
-            if (!tip.isEmpty())
-                field->setToolTip(PlainToolTip(tip));
+            field->setToolTip(tip.isEmpty() ? QString() : PlainToolTip(tip));
         }
-        connect(field, &QComboBox::currentIndexChanged, this, [this, row](int) {
-            if (!FFilling)
-                ui::Guarded([this, row] { FieldChange(row); });
-        });
         tbMapping->setCellWidget(row, kSheetFieldColumn, field);
     }
     FFilling = false;

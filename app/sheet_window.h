@@ -9,6 +9,7 @@
 #include "ui/top_most_dialogs.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -106,6 +107,9 @@ private:
     class ProblemList;
 
     void CreateControls();
+    void CreateMappingTable();
+    void CreateProblemList(); // lCount, lvProblems and lDetail
+    void CreateButtonsAndLayout();
     void ConnectControls();
     // 1100 by 700 pixels, less where the screen is smaller.
     void FitToScreen();
@@ -118,6 +122,10 @@ private:
     // header row, the table rebuilt from it.
     void MatchHeaderRow();
     void FillMappingTable();
+    // The field box of mapping row `row`, on its position.
+    QComboBox* MakeFieldBox(int row, const QStringList& fieldTexts, bool enabled);
+    // The labels nearest to a column left out, for its tip; empty for none.
+    [[nodiscard]] QString NearestLabelsTip(const std::string& column) const;
     void Check();
     void ShowProblems();
     void ShowDetail(int problem);
