@@ -686,8 +686,10 @@ void TfmSheet::ShowDetail(int problem)
                                                        : place.join(QStringLiteral(", ")) + QStringLiteral(": ") + explanation));
     // The problem's column is shown in the mapping.
     for (std::size_t i = 0; i < FHeader.cells.size(); ++i)
-        if (!p.column.empty() && FHeader.cells[i].column == p.column)
+        if (!p.column.empty() && FHeader.cells[i].column == p.column) {
             tbMapping->selectRow(static_cast<int>(i));
+            tbMapping->scrollTo(tbMapping->model()->index(static_cast<int>(i), kSheetColumnColumn));
+        }
 }
 
 void TfmSheet::UpdateButtons()

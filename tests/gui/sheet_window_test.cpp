@@ -448,6 +448,8 @@ void SheetWindowTest::unreadableSheetSaysWhy_data()
     QTest::newRow("missing") << QString() << QByteArray() << QStringLiteral("there is no sheet");
     QTest::newRow("not a zip") << QStringLiteral("broken.xlsx") << QByteArray("no zip at all")
                                << QString();
+    QTest::newRow("empty") << QStringLiteral("empty.csv") << QByteArray("\r\n\r\n")
+                           << QStringLiteral("no row that is not blank");
     QTest::newRow("no label matches") << QStringLiteral("other.csv") << QByteArray("Foo,Bar\r\n1,2\r\n")
                                       << QStringLiteral("no header matches a field label of any form");
 }
