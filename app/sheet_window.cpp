@@ -208,8 +208,11 @@ TfmSheet::TfmSheet(QWidget* parent)
 
 TfmSheet::~TfmSheet()
 {
-    // The field boxes go with the table after this body.
+    // The controls go after this body and the members; their last signals
+    // must not reach handlers of a window that is being taken apart.
     FFilling = true;
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 void TfmSheet::CreateControls()
@@ -704,12 +707,17 @@ void TfmSheet::UpdateButtons()
     }
 }
 
-void TfmSheet::WriteExtractTo(const std::string& path) const
+void TfmSheet::RefuseToReplaceTheSheet(const std::string& path, std::string_view what) const
 {
     std::error_code error;
     if (path == FSheet || std::filesystem::equivalent(path, FSheet, error))
-        throw std::runtime_error("The extract would replace the sheet " + FSheet
-                                 + "; save it under another name with \"Save Extract...\"");
+        throw std::runtime_error("The " + std::string(what) + " would replace the sheet " + FSheet
+                                 + "; save it under another name");
+}
+
+void TfmSheet::WriteExtractTo(const std::string& path) const
+{
+    RefuseToReplaceTheSheet(path, "extract");
     if (!FExtract || !FExtract->Passed())
         throw std::logic_error("The sheet has errors: the extract is written only when every check passes.");
     const ui::TWaitCursor wait;
@@ -768,8 +776,10 @@ void TfmSheet::bSaveMappingClick()
     SaveDialog.FileName = QFile::decodeName(QByteArray::fromStdString(SheetMappingPath(FSheet)));
     if (!SaveDialog.Execute(this))
         return;
+    const std::string path = QFile::encodeName(SaveDialog.FileName).toStdString();
+    RefuseToReplaceTheSheet(path, "mapping file");
     const std::string text = MappingFileText(*FMatch, FRequest.mapping.header);
-    SafeFileWriter file(QFile::encodeName(SaveDialog.FileName).toStdString());
+    SafeFileWriter file(path);
     file.Write(text);
     file.Commit();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QComboBox;
@@ -130,6 +131,9 @@ private:
     void ShowProblems();
     void ShowDetail(int problem);
     void UpdateButtons();
+    // Throws std::runtime_error when `path` is the sheet: nothing the
+    // window writes ever replaces it.
+    void RefuseToReplaceTheSheet(const std::string& path, std::string_view what) const;
     // Writes the checked extract to `path`, which must not be the sheet.
     void WriteExtractTo(const std::string& path) const;
 

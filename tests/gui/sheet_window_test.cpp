@@ -154,7 +154,9 @@ private slots:
     void convertGivesTheImportFileOfTheExtractRoad();
     void convertAsksBeforeReplacingAnExtract_data();
     void convertAsksBeforeReplacingAnExtract();
-    void extractNeverReplacesTheSheet();
+    void nothingReplacesTheSheet_data();
+    void nothingReplacesTheSheet();
+    void longListsAreCutButCountEveryProblem();
     void changedFieldIsCheckedAgain();
     void savedMappingIsOfferedAgain_data();
     void savedMappingIsOfferedAgain();
@@ -303,14 +305,26 @@ void SheetWindowTest::convertAsksBeforeReplacingAnExtract()
     QCOMPARE(QFile::exists(FDir->filePath(QStringLiteral("2021DM_W-2_en.txt"))), replaced);
 }
 
-void SheetWindowTest::extractNeverReplacesTheSheet()
+void SheetWindowTest::nothingReplacesTheSheet_data()
 {
-    // A sheet saved as text: its extract would have its very name.
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Convert") << QStringLiteral("bConvert");
+    QTest::newRow("Save Extract") << QStringLiteral("bSaveExtract");
+    QTest::newRow("Save Mapping") << QStringLiteral("bSaveMapping");
+}
+
+void SheetWindowTest::nothingReplacesTheSheet()
+{
+    QFETCH(QString, button);
+    // A sheet saved as text: its extract would have its very name, and the
+    // clerk may pick it in a save dialog.
     const QString sheet = Write(QStringLiteral("w2.txt"), kPaySheet);
     TfmSheet window;
     window.OpenSheet(Bytes(sheet));
-    QVERIFY(window.bConvert->isEnabled());
-    QTest::mouseClick(window.bConvert, Qt::LeftButton);
+    FDialogs->SaveAnswer = sheet;
+    auto* pressed = window.findChild<QPushButton*>(button);
+    QVERIFY(pressed != nullptr && pressed->isEnabled());
+    QTest::mouseClick(pressed, Qt::LeftButton);
 
     QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
     QCOMPARE(FDialogs->Messages[0].caption, kErrorCaption);
@@ -318,6 +332,21 @@ void SheetWindowTest::extractNeverReplacesTheSheet()
     QVERIFY(FDialogs->Messages[0].text.contains(QStringLiteral("would replace the sheet")));
     QCOMPARE(FileBytes(sheet), std::optional<QByteArray>(kPaySheet));
     QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.txt")});
+}
+
+void SheetWindowTest::longListsAreCutButCountEveryProblem()
+{
+    QByteArray sheet = "Social security number,Wages\r\n";
+    const int rows = static_cast<int>(TfmSheet::kListedProblems) + 2;
+    for (int i = 0; i < rows; ++i)
+        sheet += "012-34-5678,12O.00\r\n";
+    TfmSheet window;
+    window.OpenSheet(Bytes(Write(QStringLiteral("many.csv"), sheet)));
+    QCOMPARE(window.lvProblems->topLevelItemCount(), static_cast<int>(TfmSheet::kListedProblems));
+    QCOMPARE(window.lCount->text(), QStringLiteral("%1 records, %1 errors, 0 warnings: the first %2 are listed")
+                                        .arg(rows)
+                                        .arg(TfmSheet::kListedProblems));
+    QVERIFY(!window.bConvert->isEnabled());
 }
 
 void SheetWindowTest::changedFieldIsCheckedAgain()
