@@ -2,6 +2,9 @@
 
 #include "app/problems_window.h"
 #include "app/records_window.h"
+#ifdef OV_WITH_SHEETS
+#include "app/sheet_window.h"
+#endif
 
 #include "checks/text_primitives.h"
 #include "extract/reading/extract_format.h"
@@ -452,6 +455,20 @@ void TForm1::dropEvent(QDropEvent* event)
         this,
         [this, file] {
             ui::Guarded([this, &file] {
+#ifdef OV_WITH_SHEETS
+                // A sheet goes to the spreadsheet window, which converts
+                // nothing until the clerk says so; an extract keeps its road.
+                if (IsSheetFile(FileSystemPath(file))) {
+                    TfmSheet window(this);
+                    // The sheet is opened with the window up, so that a
+                    // question about it stands over the window.
+                    QMetaObject::invokeMethod(
+                        &window, [&window, &file] { ui::Guarded([&] { window.OpenSheet(FileSystemPath(file)); }); },
+                        Qt::QueuedConnection);
+                    window.exec();
+                    return;
+                }
+#endif
                 OpenDialog.FileName = file;
                 VerifyExtract(FileSystemPath(file));
             });

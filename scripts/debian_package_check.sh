@@ -21,6 +21,7 @@ echo "package: $deb"
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/ovdm ./usr/bin/OV2021DM ./usr/share/man/man1/ovdm.1.gz ./usr/share/man/man1/OV2021DM.1.gz \
          ./usr/share/bash-completion/completions/ovdm ./usr/share/applications/OV2021DM.desktop \
+         ./usr/share/applications/OV2021DM-sheet.desktop \
          ./usr/share/icons/hicolor/32x32/apps/OV2021DM.png ./usr/share/doc/ov2021dm/copyright; do
   grep -q " $f\$" <<<"$listing" || fail "$f is missing from the package"
 done

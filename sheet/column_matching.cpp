@@ -46,27 +46,18 @@ int CountMatches(const SheetRow& header, int formIndex)
 
 int GuessForm(const SheetRow& header)
 {
-    int best = 0;
-    std::vector<int> tied;
-    for (int i = kFirstOfferedForm; i < kFormNameCount; ++i) {
-        const int matches = CountMatches(header, i);
-        if (matches > best) {
-            best = matches;
-            tied.assign(1, i);
-        } else if (matches == best && best > 0) {
-            tied.push_back(i);
-        }
-    }
+    const std::vector<FormRank> ranks = RankFormsByHeader(header);
+    const int best = ranks.empty() ? 0 : ranks.front().matches;
     if (best == 0)
         throw SheetError(header.number, "", "no header matches a field label of any form; name the form");
-    if (tied.size() > 1) {
-        std::string names;
-        for (const int i : tied)
-            names += (names.empty() ? "" : ", ") + std::string(FormNames[static_cast<std::size_t>(i)]);
+    std::string names;
+    std::size_t tied = 0;
+    for (; tied < ranks.size() && ranks[tied].matches == best; ++tied)
+        names += (names.empty() ? "" : ", ") + std::string(FormNames[static_cast<std::size_t>(ranks[tied].formIndex)]);
+    if (tied > 1)
         throw SheetError(header.number, "", "the headers match " + std::to_string(best) + " labels of each of "
                                                 + names + "; name the form");
-    }
-    return tied.front();
+    return ranks.front().formIndex;
 }
 
 // True when the characters of `part` stand in `whole` in their order
@@ -152,6 +143,16 @@ std::string MatchKey(std::string_view text)
             key += c;
     }
     return key;
+}
+
+std::vector<FormRank> RankFormsByHeader(const SheetRow& header)
+{
+    std::vector<FormRank> ranks;
+    ranks.reserve(static_cast<std::size_t>(kFormNameCount - kFirstOfferedForm));
+    for (int i = kFirstOfferedForm; i < kFormNameCount; ++i)
+        ranks.push_back({i, CountMatches(header, i)});
+    std::stable_sort(ranks.begin(), ranks.end(), [](const FormRank& a, const FormRank& b) { return a.matches > b.matches; });
+    return ranks;
 }
 
 int FindOfferedForm(std::string_view title)

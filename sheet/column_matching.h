@@ -52,6 +52,18 @@ struct ColumnMatch {
     std::vector<IgnoredColumn> ignored; // columns with a header that supply no field
 };
 
+// How many header texts of a row match a form's field labels.
+struct FormRank {
+    int formIndex = -1;
+    int matches = 0;
+};
+
+// Every offered form with the number of `header`'s cells whose text matches
+// one of its field labels (as MatchKey compares them), the most matches
+// first and forms with as many in catalogue order; the guess of the form
+// takes the first. Never fails.
+[[nodiscard]] std::vector<FormRank> RankFormsByHeader(const SheetRow& header);
+
 // Matches `header` (the first row's cells; any cells of the first row when
 // request.header is false, only their letters counting) against the form the
 // request names, or the offered form whose labels match the most headers.

@@ -83,6 +83,75 @@ TEST(MatchColumns, AnIgnoredColumnNamesTheNearestLabels)
     EXPECT_EQ(Positions(match), "A=0 B=0 C=20"); // "Wagse" is no label; only the exact key matches
 }
 
+// "W-2=4 W-2C=2" of the first `n` ranks.
+std::string FirstRanks(const std::vector<ov::FormRank>& ranks, std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n && i < ranks.size(); ++i)
+        s += (s.empty() ? "" : " ") + std::string(ov::FormNames[static_cast<std::size_t>(ranks[i].formIndex)]) + "="
+             + std::to_string(ranks[i].matches);
+    return s;
+}
+
+TEST(RankFormsByHeader, MostMatchesFirstThenCatalogueOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> headers;
+        std::size_t shown;
+        const char* first;
+    };
+    const std::vector<Case> cases = {
+        {"W-2 headers", {"Social security number", "Wages", "Federal withheld", "Medicare tax", "Notes"}, 1, "W-2=4"},
+        {"a header twice counts twice", {"Wages", "WAGES"}, 1, "W-2=2"},
+        {"nothing matches: catalogue order", {"Foo", "Bar"}, 3, "1094=0 1095-B=0 1095-B CI=0"},
+        {"empty row", {}, 1, "1094=0"},
+        {"a tie: catalogue order, then the rest", {"Bond premium", "Market discount", "Investment expenses"}, 3,
+         "1099-INT=3 1099-OID=3 1099-DIV=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ov::FormRank> ranks = ov::RankFormsByHeader(Header(c.headers));
+        EXPECT_EQ(FirstRanks(ranks, c.shown), c.first);
+        ASSERT_EQ(ranks.size(), static_cast<std::size_t>(ov::kOfferedFormCount));
+        for (std::size_t i = 1; i < ranks.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(ranks[i - 1].matches, ranks[i].matches);
+            if (ranks[i - 1].matches == ranks[i].matches) {
+                EXPECT_LT(ranks[i - 1].formIndex, ranks[i].formIndex);
+            }
+        }
+    }
+}
+
+// The guess is the first rank: a tie among the first ranks is the tie the
+// match reports, naming those forms in the same order.
+TEST(RankFormsByHeader, TheGuessTakesTheFirstAndATieNamesTheTiedRanks)
+{
+    const std::vector<std::vector<std::string>> headers = {
+        {"Social security number", "Wages", "Medicare tax"},
+        {"Name line 1"},
+        {"Bond premium", "Investment expenses"},
+    };
+    for (const auto& h : headers) {
+        SCOPED_TRACE(h.front() + " and " + std::to_string(h.size() - 1) + " more");
+        const std::vector<ov::FormRank> ranks = ov::RankFormsByHeader(Header(h));
+        std::string tied;
+        std::size_t n = 0;
+        for (; n < ranks.size() && ranks[n].matches == ranks.front().matches; ++n)
+            tied += (tied.empty() ? "" : ", ") + std::string(ov::FormNames[static_cast<std::size_t>(ranks[n].formIndex)]);
+        try {
+            const ov::ColumnMatch match = ov::MatchColumns(Header(h), {"", {}, true});
+            EXPECT_EQ(n, 1U) << "no tie reported among " << tied;
+            EXPECT_EQ(match.formIndex, ranks.front().formIndex);
+        } catch (const ov::SheetError& e) {
+            EXPECT_GT(n, 1U) << e.what();
+            EXPECT_NE(std::string(e.what()).find("of each of " + tied + "; name the form"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(MatchColumns, Faults)
 {
     struct Case {
