@@ -51,13 +51,16 @@ if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$build/googletest" >/dev/null
 fi
 
+# The spreadsheet readers' libraries, built from Debian's sources.
+scripts/windows_sheet_libraries.sh "$deps" "$build/sheet-libraries"
+
 # 2. The core, ovdm.exe and the core's tests. -O1 keeps the build short;
 # the tests run at -O2 on Linux.
 targets=(ovdm schema_test value_checks_test value_checks_bad_input_test extract_test conversion_test
-         template_document_test platform_test cli_test)
+         template_document_test platform_test cli_test sheet_test cli_sheet_test)
 cmake -S . -B "$build/ovdm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOV_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DOV_BUILD_GUI=OFF -DOV_WERROR=ON \
-  -DOV_WITH_SHEETS=OFF "${launcher[@]}" >/dev/null
+  -DOV_WITH_SHEETS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build/ovdm" -j "$(nproc)" --target "${targets[@]}"
 ovdm_exe=$build/ovdm/cli/ovdm.exe
 
