@@ -23,7 +23,8 @@ cflags=(-O2 -DNDEBUG -w)
 have() {
   [ -f "$deps/lib/libcsv.a" ] && [ -f "$deps/include/csv.h" ] \
     && [ -f "$deps/lib/libminizip.a" ] && [ -f "$deps/include/minizip/unzip.h" ] \
-    && [ -f "$deps/lib/libexpat.a" ] && [ -f "$deps/include/expat.h" ]
+    && [ -f "$deps/lib/libexpat.a" ] && [ -f "$deps/include/expat.h" ] \
+    && compgen -G "$deps/lib/cmake/expat-*/expat-config.cmake" >/dev/null
 }
 if have; then
   exit 0
@@ -65,13 +66,14 @@ fetch_source() {
     upstream=${upstream%-*}
     local folder=$src/$package-$upstream
     rm -rf "$folder"
-    # As root apt cannot hand the download to its unprivileged user.
+    # apt hands downloads to its own user, who may not write here: the
+    # caller's user fetches instead.
     if (cd "$src" && apt-get -qq -o APT::Sandbox::User="$(id -un)" source "$package=$version" >"$src/$package.log" 2>&1) \
       && [ -d "$folder" ]; then
       echo "$folder"
       return 0
     fi
-    echo "windows: $package $version could not be fetched: $(grep -m1 '^E:' "$src/$package.log" || true)" >&2
+    echo "windows: $package $version could not be fetched, an earlier version is tried: $(grep -m1 '^E:' "$src/$package.log" || true)" >&2
   done
   return 1
 }
