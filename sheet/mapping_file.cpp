@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 namespace ov {
@@ -25,7 +26,8 @@ std::string MappingText(const std::string& utf8, const std::string& path)
 
 void ReadMappingFile(const std::string& path, MappingRequest& request)
 {
-    std::ifstream in(path, std::ios::binary);
+    // The path is UTF-8, which a narrow path is not on Windows.
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     if (!in)
         throw MappingFileError("cannot open the mapping file " + path);
     try {

@@ -39,7 +39,9 @@ SheetReadSummary ReadRows(const SheetRoadRequest& request, const RowHandler& onR
         xlsx.sheetName = request.worksheet;
         return ReadXlsx(request.sheet, xlsx, onRow);
     }
-    std::ifstream in(request.sheet, std::ios::binary);
+    // The path is UTF-8, which a narrow path is not on Windows.
+    std::ifstream in(std::filesystem::path(std::u8string(request.sheet.begin(), request.sheet.end())),
+                     std::ios::binary);
     if (!in)
         throw SheetCannotOpen("cannot open the sheet " + request.sheet);
     CsvOptions options;
@@ -105,11 +107,13 @@ std::string SheetTermsWarning(const Problem& p, const RegionalSettings& sheet, i
 
 bool IsXlsxFile(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    // The path is UTF-8, which a narrow path is not on Windows.
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    std::string extension = file.extension().string();
     UpperCaseAsciiInPlace(extension);
     if (extension == ".XLSX" || extension == ".XLSM")
         return true;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
     in.read(magic, sizeof magic);
     return in.gcount() == 4 && std::string_view(magic, 4) == std::string_view("PK\x03\x04", 4);
