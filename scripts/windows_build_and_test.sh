@@ -124,8 +124,8 @@ LC_ALL=de_DE.UTF-8 wine "$ovdm_exe" check "$e2e/point.txt" >/dev/null 2>&1 || st
 # gives the extract and the import file the Linux ovdm writes, and the import
 # file of the hand-written extract with the same records. The folder's name
 # holds a blank but no letter outside ASCII: ovdm from-sheet looks the sheet
-# up and reads a CSV through std::filesystem and std::ifstream, which take a
-# narrow path in the ANSI code page, not as UTF-8.
+# up with std::filesystem calls given a narrow path, which Windows takes in
+# the ANSI code page, not as UTF-8.
 sheets=$e2e/sheets
 sheet_folder="$sheets/Sheet data"
 mkdir -p "$sheet_folder" "$sheets/linux"
