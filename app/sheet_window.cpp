@@ -48,8 +48,6 @@ const QString kSaveMappingTitle = QStringLiteral("Save Mapping");
 const QString kSaveMappingFilter = QStringLiteral("Mapping files (*.mapping.json)|*.mapping.json|All files (*.*)|*.*");
 const QString kNotPassedTip =
     QStringLiteral("The sheet has errors: the extract is written only when every check passes.");
-constexpr std::string_view kMappingExtension = ".mapping.json";
-constexpr std::string_view kExtractExtension = ".txt";
 // The rows shown under each column's header.
 constexpr std::size_t kSampleRows = 5;
 constexpr std::size_t kSamplesShown = 3;
@@ -161,19 +159,6 @@ bool IsSheetFile(const std::string& path)
     return UpperCaseAscii(start) != kFormPrefix;
 }
 
-std::string SheetExtractPath(const std::string& sheet)
-{
-    std::filesystem::path p(sheet);
-    p.replace_extension(kExtractExtension);
-    return p.string();
-}
-
-std::string SheetMappingPath(const std::string& sheet)
-{
-    std::filesystem::path p(sheet);
-    p.replace_extension(kMappingExtension);
-    return p.string();
-}
 
 // Receives the check's problems: every one counted, the first
 // kListedProblems kept for the list.

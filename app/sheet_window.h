@@ -33,12 +33,6 @@ namespace ov {
 // extract road reports it. Never fails.
 [[nodiscard]] bool IsSheetFile(const std::string& path);
 
-// The extract of `sheet` as ovdm names it: the sheet's path with ".txt" for
-// its extension. Never fails.
-[[nodiscard]] std::string SheetExtractPath(const std::string& sheet);
-// The mapping file kept beside `sheet`: its path with ".mapping.json" for
-// its extension. Never fails.
-[[nodiscard]] std::string SheetMappingPath(const std::string& sheet);
 
 // The columns of the mapping table, from the left.
 enum SheetMappingColumn { kSheetColumnColumn, kSheetHeaderColumn, kSheetSamplesColumn, kSheetFieldColumn };

@@ -6,6 +6,7 @@
 #include "cli/report_output.h"
 #include "checks/terminal_text.h"
 #include "conversion/conversion_service.h"
+#include "platform/os_calls.h"
 #include "platform/platform_error.h"
 #include "platform/safe_file.h"
 #include "schema/schema.h"
@@ -136,9 +137,9 @@ private:
     int Execute()
     {
         std::error_code error;
-        if (!std::filesystem::is_regular_file(options_.sheet, error))
+        if (!std::filesystem::is_regular_file(PathOfText(options_.sheet), error))
             throw CommandFailure{2, "no sheet " + EscapeForTerminal(options_.sheet) + ": "
-                                        + (std::filesystem::is_directory(options_.sheet, error) ? "the path names a folder"
+                                        + (std::filesystem::is_directory(PathOfText(options_.sheet), error) ? "the path names a folder"
                                                                                                 : "no such file")};
         request_.sheet = options_.sheet;
         request_.mapping.form = options_.form;
@@ -185,16 +186,13 @@ private:
     [[nodiscard]] std::string OutputPath() const
     {
         std::string output = options_.output;
-        if (output.empty()) {
-            std::filesystem::path p(options_.sheet);
-            p.replace_extension(".txt");
-            output = p.string();
-        }
+        if (output.empty())
+            output = SheetExtractPath(options_.sheet);
         std::error_code error;
-        if (std::filesystem::equivalent(output, options_.sheet, error) || output == options_.sheet)
+        if (std::filesystem::equivalent(PathOfText(output), PathOfText(options_.sheet), error) || output == options_.sheet)
             throw CommandFailure{2, "the extract would replace the sheet " + EscapeForTerminal(options_.sheet)
                                         + "; name it with -o"};
-        if (!options_.force && std::filesystem::exists(output, error))
+        if (!options_.force && std::filesystem::exists(PathOfText(output), error))
             throw CommandFailure{2, EscapeForTerminal(output) + " exists; --force replaces it"};
         return output;
     }

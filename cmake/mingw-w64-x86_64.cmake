@@ -10,8 +10,9 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 # OV_WINDOWS_DEPS: a prefix of the build's own with what the host has no
-# Windows build of (GoogleTest cross-built; links to the header folders of
-# CLI11 and nlohmann-json). The host's whole include folder must stay off the
+# Windows build of (GoogleTest cross-built; libcsv, minizip and expat built
+# from Debian's sources; links to the header folders of CLI11 and
+# nlohmann-json). The host's whole include folder must stay off the
 # cross compiler's path: its C library headers break the build.
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${OV_WINDOWS_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -223,15 +223,11 @@ std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder, F
     output->Commit();
     std::string importFile = importFile_;
     if (folder == FolderForm::Absolute) {
-        // Through UTF-8 paths: a plain string would be taken in the ANSI code
-        // page on Windows.
         std::error_code error;
-        const std::filesystem::path given(std::u8string(importFile_.begin(), importFile_.end()));
+        const std::filesystem::path given = PathOfText(importFile_);
         const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-        if (!error) {
-            const std::u8string normal = absolute.lexically_normal().u8string();
-            importFile.assign(normal.begin(), normal.end());
-        }
+        if (!error)
+            importFile = TextOfPath(absolute.lexically_normal());
     }
     try {
         recorder.RecordImportFolder(std::string(FolderPart(importFile)));

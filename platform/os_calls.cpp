@@ -19,6 +19,17 @@
 
 namespace ov {
 
+std::filesystem::path PathOfText(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string TextOfPath(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 SystemFailure LastSystemFailure(int fallback)
 {
     const int code = errno != 0 ? errno : fallback;

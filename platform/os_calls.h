@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,14 @@ struct FileStamp {
 };
 // The stamp of `file`, or the system's reason it cannot tell.
 [[nodiscard]] SystemResult<FileStamp> StampOf(std::FILE* file);
+
+// The path a program's text names: its bytes are UTF-8 on Windows (the
+// programs pass paths so) and taken as they are elsewhere. A plain
+// std::filesystem::path of a std::string would read them in the ANSI code
+// page on Windows. Never fails.
+[[nodiscard]] std::filesystem::path PathOfText(std::string_view text);
+// The inverse: a path as such a text. Never fails.
+[[nodiscard]] std::string TextOfPath(const std::filesystem::path& path);
 
 // An unnamed temporary file open for writing and reading, in the system's
 // temporary folder (TMPDIR), gone when it is closed or the process ends:

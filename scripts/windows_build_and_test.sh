@@ -3,13 +3,17 @@
 # and runs them under Wine, headless, in a Wine prefix of the run's own:
 #  1. GoogleTest from Debian's sources (/usr/src/googletest) into a private
 #     prefix that also links the header folders of CLI11 and nlohmann-json;
-#  2. the core, ovdm.exe and the core's tests (no Qt: Debian has no Windows Qt);
+#  2. the core with the spreadsheet readers (their libraries built from
+#     Debian's sources by scripts/windows_sheet_libraries.sh), ovdm.exe and
+#     the core's tests (no Qt: Debian has no Windows Qt);
 #  3. the tests under Wine (ctest);
 #  4. the worked example converted by ovdm.exe, from a folder whose name holds
 #     a blank and a non-ASCII letter, given as a Windows path and as a Unix
 #     path: the registry value as `wine reg query` shows it, and the import
 #     file byte for byte against the one the Linux ovdm writes;
 #     and, with a German locale, an amount with a decimal point refused;
+#     a W-2 sheet, CSV and XLSX, turned into an extract and an import file
+#     by ovdm.exe from-sheet, byte for byte those of the Linux ovdm;
 #  5. eight concurrent conversions of one extract: all succeed, one import file;
 #  6. conversions of a large extract killed at several moments of writing: the
 #     import file is the earlier one or the whole new one, never a piece.
@@ -37,7 +41,9 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 mkdir -p "$WINEPREFIX"
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
-wineserver -p
+# A server an earlier run left behind (one ended by a signal) serves as well:
+# starting a second one fails.
+wineserver -p 2>/dev/null || true
 wineboot --init >/dev/null 2>&1
 
 # 1. The private prefix.
@@ -51,13 +57,16 @@ if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$build/googletest" >/dev/null
 fi
 
+# The spreadsheet readers' libraries, built from Debian's sources.
+scripts/windows_sheet_libraries.sh "$deps" "$build/sheet-libraries"
+
 # 2. The core, ovdm.exe and the core's tests. -O1 keeps the build short;
 # the tests run at -O2 on Linux.
 targets=(ovdm schema_test value_checks_test value_checks_bad_input_test extract_test conversion_test
-         template_document_test platform_test cli_test)
+         template_document_test platform_test cli_test sheet_test cli_sheet_test)
 cmake -S . -B "$build/ovdm" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DOV_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DOV_BUILD_GUI=OFF -DOV_WERROR=ON \
-  -DOV_WITH_SHEETS=OFF "${launcher[@]}" >/dev/null
+  -DOV_WITH_SHEETS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build/ovdm" -j "$(nproc)" --target "${targets[@]}"
 ovdm_exe=$build/ovdm/cli/ovdm.exe
 
@@ -110,6 +119,31 @@ LC_ALL=en_US.UTF-8 wine "$ovdm_exe" check "$e2e/point.txt" >/dev/null 2>&1 || fa
 status=0
 LC_ALL=de_DE.UTF-8 wine "$ovdm_exe" check "$e2e/point.txt" >/dev/null 2>&1 || status=$?
 [ "$status" = 1 ] || fail "de_DE takes 950.50 (exit status $status)"
+
+# The sheets: a W-2 sheet a spreadsheet program saved, as CSV and as XLSX,
+# gives the extract and the import file the Linux ovdm writes, and the import
+# file of the hand-written extract with the same records; from a folder whose
+# name holds a blank and a letter outside ASCII.
+sheets=$e2e/sheets
+sheet_folder="$sheets/Blätter Müller"
+mkdir -p "$sheet_folder" "$sheets/linux"
+cp tests/sheet/data/libreoffice/W-2_EXTRACT.txt "$sheets/linux/"
+XDG_CONFIG_HOME=$e2e/config "$linux_ovdm" convert "$sheets/linux/W-2_EXTRACT.txt" >/dev/null
+for type in csv xlsx; do
+  sheet=W-2_en.$type
+  cp "tests/sheet/data/libreoffice/$sheet" "$sheet_folder/"
+  cp "tests/sheet/data/libreoffice/$sheet" "$sheets/linux/"
+  XDG_CONFIG_HOME=$e2e/config LC_ALL=en_US.UTF-8 "$linux_ovdm" from-sheet "$sheets/linux/$sheet" \
+    -o "$sheets/linux/W-2_$type.txt" --convert >/dev/null
+  LC_ALL=en_US.UTF-8 wine "$ovdm_exe" from-sheet "$sheet_folder/$sheet" -o "$sheet_folder/W-2_$type.txt" --convert \
+    >"$e2e/out.txt" 2>"$e2e/err.txt" || fail "ovdm.exe from-sheet $sheet failed: $(cat "$e2e/out.txt" "$e2e/err.txt")"
+  cmp "$sheet_folder/W-2_$type.txt" "$sheets/linux/W-2_$type.txt" \
+    || fail "the extract from $sheet differs from the Linux one"
+  cmp "$sheet_folder/2021DM_W-2_$type.txt" "$sheets/linux/2021DM_W-2_$type.txt" \
+    || fail "the import file from $sheet differs from the Linux one"
+  cmp "$sheet_folder/2021DM_W-2_$type.txt" "$sheets/linux/2021DM_W-2_EXTRACT.txt" \
+    || fail "the import file from $sheet differs from that of the hand-written extract"
+done
 
 # 5. Concurrent runs on one extract.
 pids=()

@@ -1,10 +1,12 @@
 #include "sheet/mapping_file.h"
 
+#include "platform/os_calls.h"
 #include "schema/schema.h"
 #include "sheet/text_encoding.h"
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 namespace ov {
@@ -25,7 +27,8 @@ std::string MappingText(const std::string& utf8, const std::string& path)
 
 void ReadMappingFile(const std::string& path, MappingRequest& request)
 {
-    std::ifstream in(path, std::ios::binary);
+    // The path is UTF-8, which a narrow path is not on Windows.
+    std::ifstream in(PathOfText(path), std::ios::binary);
     if (!in)
         throw MappingFileError("cannot open the mapping file " + path);
     try {

@@ -39,7 +39,9 @@ SheetReadSummary ReadRows(const SheetRoadRequest& request, const RowHandler& onR
         xlsx.sheetName = request.worksheet;
         return ReadXlsx(request.sheet, xlsx, onRow);
     }
-    std::ifstream in(request.sheet, std::ios::binary);
+    // The path is UTF-8, which a narrow path is not on Windows.
+    std::ifstream in(PathOfText(request.sheet),
+                     std::ios::binary);
     if (!in)
         throw SheetCannotOpen("cannot open the sheet " + request.sheet);
     CsvOptions options;
@@ -105,14 +107,30 @@ std::string SheetTermsWarning(const Problem& p, const RegionalSettings& sheet, i
 
 bool IsXlsxFile(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    // The path is UTF-8, which a narrow path is not on Windows.
+    const std::filesystem::path file = PathOfText(path);
+    std::string extension = file.extension().string();
     UpperCaseAsciiInPlace(extension);
     if (extension == ".XLSX" || extension == ".XLSM")
         return true;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
     in.read(magic, sizeof magic);
     return in.gcount() == 4 && std::string_view(magic, 4) == std::string_view("PK\x03\x04", 4);
+}
+
+std::string SheetExtractPath(const std::string& sheet)
+{
+    std::filesystem::path p = PathOfText(sheet);
+    p.replace_extension(".txt");
+    return TextOfPath(p);
+}
+
+std::string SheetMappingPath(const std::string& sheet)
+{
+    std::filesystem::path p = PathOfText(sheet);
+    p.replace_extension(".mapping.json");
+    return TextOfPath(p);
 }
 
 SheetHeading ReadSheetHeading(const SheetRoadRequest& request, std::size_t sampleRows)

@@ -61,6 +61,13 @@ public:
 // case) or it begins as a zip file does. Never fails.
 [[nodiscard]] bool IsXlsxFile(const std::string& path);
 
+// The extract of `sheet` as both programs name it: the sheet's path with ".txt" for
+// its extension. Never fails.
+[[nodiscard]] std::string SheetExtractPath(const std::string& sheet);
+// The mapping file kept beside `sheet`: its path with ".mapping.json" for
+// its extension. Never fails.
+[[nodiscard]] std::string SheetMappingPath(const std::string& sheet);
+
 // A sheet's header row and first data rows, for a person to check the mapping.
 struct SheetHeading {
     SheetRow header; // the first row (data too when the request has no header row)

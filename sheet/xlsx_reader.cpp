@@ -6,6 +6,10 @@
 #include <expat.h>
 #include <unzip.h>
 
+#ifdef _WIN32
+#include "platform/os_calls.h"
+#endif
+
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -95,7 +99,16 @@ class Workbook {
 public:
     Workbook(const std::string& path, std::uint64_t maxExpanded) : maxExpanded_(maxExpanded)
     {
+#ifdef _WIN32
+        // The path is UTF-8; minizip's own fopen would take it in the ANSI
+        // code page and miss a name with a letter outside ASCII.
+        zlib_filefunc64_def files;
+        fill_fopen64_filefunc(&files);
+        files.zopen64_file = OpenUtf8Path;
+        zip_.reset(unzOpen2_64(path.c_str(), &files));
+#else
         zip_.reset(unzOpen64(path.c_str()));
+#endif
         if (!zip_)
             throw SheetError(0, "", "the file is no XLSX workbook: it is not a zip file, or a damaged one");
     }
@@ -149,6 +162,14 @@ public:
     }
 
 private:
+#ifdef _WIN32
+    static voidpf ZCALLBACK OpenUtf8Path(voidpf, const void* path, int)
+    {
+        const SystemResult<std::FILE*> opened = OpenForReading(static_cast<const char*>(path));
+        return opened ? opened.Value() : nullptr;
+    }
+#endif
+
     static SheetError Damaged(const std::string& part)
     {
         return SheetError(0, "", "the zip file is damaged: its part " + part + " cannot be read");
