@@ -315,13 +315,7 @@ std::vector<IndexedRecord> RecordIndex::ReadRecords(std::uint64_t first, std::ui
     if (count == 0 || !ReadRecordBytes(first, count, bytes, bounds))
         return records;
     const std::size_t k = supplied_.size();
-    BatchContext context;
-    context.fields = &formFields_;
-    context.keyFlags = keyFlags_;
-    context.regional = settings_.regional;
-    context.currentYear = settings_.currentYear;
-    context.extractFile = extractFile_;
-    context.reading = settings_.reading;
+    BatchContext context = DataBlockContext(formFields_, keyFlags_, settings_, extractFile_);
     // Judged as the problem report judges every record.
     context.stopAtFirstFault = false;
     context.warnings = true;

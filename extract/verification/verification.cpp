@@ -169,18 +169,6 @@ std::uint64_t SuppliedCount(std::string_view keyFlags)
     return supplied;
 }
 
-BatchContext DataBlockContext(const std::vector<std::string>& fields, std::string_view keyFlags,
-                              const VerifySettings& settings, std::string_view extractFile)
-{
-    BatchContext context;
-    context.fields = &fields;
-    context.keyFlags = keyFlags;
-    context.regional = settings.regional;
-    context.currentYear = settings.currentYear;
-    context.extractFile = extractFile;
-    context.reading = settings.reading;
-    return context;
-}
 
 // Runs `read` and returns its result; a failure to read the extract, or a
 // change to it during the run, becomes the ExtractError (ReadError) that tells it.

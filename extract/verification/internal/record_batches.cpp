@@ -152,6 +152,19 @@ RecordValues StoreRecordValues(RecordBatch& batch, RecordBuilder& builder, const
 
 } // namespace
 
+BatchContext DataBlockContext(const std::vector<std::string>& fields, std::string_view keyFlags,
+                              const VerifySettings& settings, std::string_view extractFile)
+{
+    BatchContext context;
+    context.fields = &fields;
+    context.keyFlags = keyFlags;
+    context.regional = settings.regional;
+    context.currentYear = settings.currentYear;
+    context.extractFile = extractFile;
+    context.reading = settings.reading;
+    return context;
+}
+
 void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext& context)
 {
     const std::size_t k = builder.SuppliedCount();

@@ -9,6 +9,7 @@
 #include "extract/problems/problem_report.h"
 #include "extract/reading/raw_bytes.h"
 #include "extract/records/value_reading.h"
+#include "extract/verification/verification.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -60,6 +61,12 @@ struct BatchContext {
     bool problemsOnly = false;    // rejected values as problems; no import lines
     Reading reading = Reading::Fast;
 };
+
+// The context of a data block's batches: `fields` and `keyFlags` are the
+// form's and the KEY's and must outlive it; the rest comes from `settings`.
+// Never fails.
+BatchContext DataBlockContext(const std::vector<std::string>& fields, std::string_view keyFlags,
+                              const VerifySettings& settings, std::string_view extractFile);
 
 // Verifies the whole records of `batch` with `builder`, filling its results.
 void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext& context);
