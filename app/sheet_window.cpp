@@ -1,5 +1,6 @@
 #include "app/sheet_window.h"
 
+#include "app/records_window.h"
 #include "checks/ascii.h"
 #include "extract/problems/extract_messages.h"
 #include "extract/reading/extract_format.h"
@@ -168,6 +169,8 @@ public:
     void AddSheetProblem(const SheetProblem& problem) override
     {
         (problem.kind == ProblemKind::Error ? FWindow.FErrors : FWindow.FWarnings)++;
+        if (problem.extractProblem)
+            FWindow.FExtractProblems.AddProblem(*problem.extractProblem);
         if (FWindow.FProblems.size() >= kListedProblems)
             return;
         FWindow.FProblems.push_back(problem);
@@ -290,6 +293,7 @@ void TfmSheet::CreateButtonsAndLayout()
         return b;
     };
     bCheck = button("bCheck", QStringLiteral("C&heck Again"));
+    bRecords = button("bRecords", QStringLiteral("Show &Records..."));
     bSaveMapping = button("bSaveMapping", QStringLiteral("Save &Mapping..."));
     bSaveExtract = button("bSaveExtract", QStringLiteral("Save &Extract..."));
     bConvert = button("bConvert", QStringLiteral("&Convert"));
@@ -303,6 +307,7 @@ void TfmSheet::CreateButtonsAndLayout()
     formRow->addWidget(lFormNote, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bCheck);
+    buttons->addWidget(bRecords);
     buttons->addStretch(1);
     buttons->addWidget(bSaveMapping);
     buttons->addWidget(bSaveExtract);
@@ -313,8 +318,6 @@ void TfmSheet::CreateButtonsAndLayout()
     layout->addLayout(formRow);
     layout->addWidget(tbMapping, 3);
     layout->addWidget(lCount);
-    // Where the sheet's record grid is to stand; until then the problems
-    // say where each record fails.
     layout->addWidget(lvProblems, 2);
     layout->addWidget(lDetail);
     layout->addLayout(buttons);
@@ -330,6 +333,7 @@ void TfmSheet::ConnectControls()
     connect(bSaveMapping, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveMappingClick(); }); });
     connect(bSaveExtract, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bSaveExtractClick(); }); });
     connect(bConvert, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bConvertClick(); }); });
+    connect(bRecords, &QPushButton::clicked, this, [this] { ui::Guarded([this] { bRecordsClick(); }); });
     connect(bClose, &QPushButton::clicked, this, [this] { close(); });
     // A problem's column is shown in the mapping.
     connect(lvProblems, &QTreeWidget::currentItemChanged, this,
@@ -595,6 +599,7 @@ void TfmSheet::Check()
 {
     FExtract.reset();
     FProblems.clear();
+    FExtractProblems.Clear();
     FErrors = 0;
     FWarnings = 0;
     if (FHeadingFault) {
@@ -680,12 +685,31 @@ void TfmSheet::ShowDetail(int problem)
         }
 }
 
+void TfmSheet::bRecordsClick()
+{
+    if (!FExtract)
+        return;
+    // The extract lives in an unnamed spool file; the Records window reads it
+    // through the name the system gives an open file.
+    const std::optional<std::string> path = FExtract->ExtractReadPath();
+    if (!path)
+        throw std::runtime_error("The records cannot be shown before the extract is saved on this system");
+    VerifySettings settings = FSettings;
+    settings.regional = ExtractRegionalSettings();
+    const std::unique_ptr<TfmRecords> records = TfmRecords::Open(*path, settings, &FExtractProblems, this);
+    if (!records)
+        return;
+    records->lExtract->setText(ui::BreakableText(QStringLiteral("SHEET: ") + ui::DisplayText(FSheet)));
+    records->exec();
+}
+
 void TfmSheet::UpdateButtons()
 {
     const bool open = !FSheet.empty();
     const bool passed = FExtract && FExtract->Passed();
     bCheck->setEnabled(open);
     bSaveMapping->setEnabled(FMatch.has_value());
+    bRecords->setEnabled(FExtract && FExtract->Built() && FExtract->Records() > 0);
     for (QPushButton* b : {bSaveExtract, bConvert}) {
         b->setEnabled(passed);
         b->setToolTip(passed || !open ? QString() : kNotPassedTip);

@@ -56,6 +56,9 @@ public:
     // The current problem in full, wrapped: the list's cells cut long texts.
     QLabel* lDetail;
     QPushButton* bCheck;
+    // "Show &Records...": the extract's records as the import file gets them,
+    // each bad value marked, in the Records window.
+    QPushButton* bRecords;
     QPushButton* bSaveMapping;
     QPushButton* bSaveExtract;
     QPushButton* bConvert;
@@ -77,6 +80,7 @@ public:
     void bSaveExtractClick();
     void bConvertClick();
     void bSaveMappingClick();
+    void bRecordsClick();
 
     [[nodiscard]] const std::string& SheetFile() const { return FSheet; }
     [[nodiscard]] const SheetRoadRequest& Request() const { return FRequest; }
@@ -142,6 +146,9 @@ private:
     std::optional<SheetProblem> FHeadingFault;
     std::unique_ptr<SheetExtract> FExtract;
     std::vector<SheetProblem> FProblems;
+    // The extract road's problems of the latest check, for the Records
+    // window's marks and filter.
+    ProblemHolder FExtractProblems;
     std::uint64_t FErrors = 0;
     std::uint64_t FWarnings = 0;
     bool FFilling = false;

@@ -30,6 +30,18 @@ std::string TextOfPath(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+std::optional<std::string> ReadablePathOf(std::FILE* file)
+{
+#ifdef __linux__
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(file));
+    if (::access(path.c_str(), R_OK) == 0)
+        return path;
+#else
+    (void)file;
+#endif
+    return std::nullopt;
+}
+
 SystemFailure LastSystemFailure(int fallback)
 {
     const int code = errno != 0 ? errno : fallback;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,11 @@ struct FileStamp {
 // removed at once. Returns the open file (the caller closes it) or the
 // system's reason.
 [[nodiscard]] SystemResult<std::FILE*> OpenSpoolFile();
+
+// A path by which another reader can open `file` (a spool file, which has
+// no name of its own) while it stays open: its entry under /proc/self/fd on
+// Linux; nullopt where the system offers none. Never fails.
+[[nodiscard]] std::optional<std::string> ReadablePathOf(std::FILE* file);
 
 // True when `path` names a FIFO (a named pipe), which is read as a stream.
 // Never fails; false on Windows.

@@ -301,6 +301,13 @@ SheetExtract::SheetExtract(const SheetRoadRequest& request, const VerifySettings
 
 SheetExtract::~SheetExtract() = default;
 
+std::optional<std::string> SheetExtract::ExtractReadPath() const
+{
+    if (!read_ || std::fflush(spool_.get()) != 0)
+        return std::nullopt;
+    return ReadablePathOf(spool_.get());
+}
+
 void SheetExtract::WriteExtract(const std::string& path) const
 {
     if (!Passed())

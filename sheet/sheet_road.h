@@ -101,6 +101,14 @@ public:
 
     // True when the sheet was read and no error was found.
     [[nodiscard]] bool Passed() const { return read_ && errors_ == 0; }
+    // True when the whole sheet was read into the extract, whatever the
+    // extract's own checks found.
+    [[nodiscard]] bool Built() const { return read_; }
+    // A path by which the built extract can be read while this object lives,
+    // for a program that shows its records (ReadablePathOf the spool file);
+    // nullopt before it was Built or where the system offers none. Never
+    // fails.
+    [[nodiscard]] std::optional<std::string> ExtractReadPath() const;
     // The match of the header row; none when the sheet failed before it.
     [[nodiscard]] const std::optional<ColumnMatch>& Match() const { return match_; }
     [[nodiscard]] std::uint64_t Records() const { return records_; }

@@ -9,6 +9,8 @@
 #ifdef OV_WITH_SHEETS
 
 #include "app/main_window.h"
+#include "app/records_model.h"
+#include "app/records_window.h"
 #include "app/sheet_window.h"
 #include "conversion/conversion_service.h"
 #include "platform/registry_store.h"
@@ -17,6 +19,8 @@
 #include "sheet/sheet_extract.h"
 #include "ui/error_handler.h"
 
+#include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -167,6 +172,7 @@ private slots:
     void sheetOrExtractByContent_data();
     void sheetOrExtractByContent();
     void droppedSheetOpensTheWindowAndConvertsNothing();
+    void recordsShowTheBadCellsMarked();
 
 private:
     QString Write(const QString& name, const QByteArray& bytes)
@@ -595,4 +601,43 @@ private slots:
 #endif
 
 QTEST_MAIN(SheetWindowTest)
+// The sheet's records as the import file would get them, before anything is
+// written: the bad SSN and amount are marked red where they stand.
+void SheetWindowTest::recordsShowTheBadCellsMarked()
+{
+    const QString sheet = Write(QStringLiteral("w2.csv"), kBadW2);
+    TfmSheet window;
+    window.OpenSheet(Bytes(sheet));
+    QVERIFY(window.bRecords->isEnabled());
+
+    bool seen = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    // The window comes up once the extract is indexed.
+    connect(&watcher, &QTimer::timeout, [&] {
+        auto* records = qobject_cast<TfmRecords*>(QApplication::activeModalWidget());
+        if (records == nullptr || seen)
+            return;
+        seen = true;
+        records->close();
+        QVERIFY(records->lExtract->text().contains(QStringLiteral("w2.csv")));
+        const TRecordsModel* model = records->Model;
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->columnCount(), 5); // the five supplied fields; Notes is left out
+        // Record 1 is clean; record 2's SSN (the 3rd supplied field) and
+        // record 3's wages (the 4th) are errors.
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("M\u00FCller"));
+        QVERIFY(!model->index(0, 2).data(Qt::BackgroundRole).isValid());
+        QCOMPARE(model->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), TRecordsModel::ErrorColor());
+        QCOMPARE(model->index(2, 3).data(Qt::BackgroundRole).value<QColor>(), TRecordsModel::ErrorColor());
+    });
+    watcher.start();
+    QTest::mouseClick(window.bRecords, Qt::LeftButton);
+    watcher.stop();
+    QVERIFY(seen);
+    QVERIFY(FDialogs->Messages.empty());
+    // Nothing was written to show them.
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.csv")});
+}
+
 #include "sheet_window_test.moc"
