@@ -142,7 +142,8 @@ QVariant TRecordsModel::headerData(int section, Qt::Orientation orientation, int
     if (recordNumber < 0)
         return {};
     if (role == Qt::DisplayRole)
-        return QString::number(recordNumber + 1);
+        return QString::number(RowNumbers ? RowNumbers(static_cast<std::uint64_t>(recordNumber) + 1)
+                                          : static_cast<std::uint64_t>(recordNumber) + 1);
     if (role != Qt::BackgroundRole && role != Qt::ToolTipRole)
         return {};
     // A problem of the whole record (every value empty) marks its number.

@@ -10,6 +10,7 @@
 #include <QColor>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -25,6 +26,10 @@ public:
     // row); the model keeps a reference, which must outlive it.
     TRecordsModel(std::unique_ptr<RecordIndex> index, const ProblemHolder* problems, QObject* parent = nullptr);
     ~TRecordsModel() override;
+
+    // The number a record (from 1) is shown by: its own unless set (a sheet's
+    // records show the sheet's row they came from).
+    std::function<std::uint64_t(std::uint64_t)> RowNumbers;
 
     // Cell backgrounds of a value with an error and with a warning.
     static QColor ErrorColor() { return {255, 196, 196}; }

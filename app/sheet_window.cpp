@@ -700,6 +700,8 @@ void TfmSheet::bRecordsClick()
     if (!records)
         return;
     records->lExtract->setText(ui::BreakableText(QStringLiteral("SHEET: ") + ui::DisplayText(FSheet)));
+    // Rows are numbered as the sheet numbers them.
+    records->Model->RowNumbers = [extract = FExtract.get()](std::uint64_t record) { return extract->RowOfRecord(record); };
     records->exec();
 }
 

@@ -178,6 +178,7 @@ public:
         }
         Flush(builder_->Extract());
         extract_.records_ = builder_->RecordCount();
+        extract_.builder_ = builder_;
         extract_.blankRows_ = summary.blankRows;
         extract_.read_ = true;
     }
@@ -218,7 +219,7 @@ private:
     {
         if (!builder_) {
             extract_.match_ = MatchColumns(row, request_.mapping);
-            builder_ = std::make_unique<SheetExtractBuilder>(*extract_.match_, settings_.regional,
+            builder_ = std::make_shared<SheetExtractBuilder>(*extract_.match_, settings_.regional,
                                                              settings_.currentYear, csv_);
             header_ = row;
             ReportIgnoredColumns();
@@ -275,7 +276,7 @@ private:
     const SheetRoadRequest& request_;
     const VerifySettings& settings_;
     SheetProblemSink& problems_;
-    std::unique_ptr<SheetExtractBuilder> builder_;
+    std::shared_ptr<SheetExtractBuilder> builder_;
     SheetRow header_;
     bool csv_ = false;
 };
@@ -300,6 +301,11 @@ SheetExtract::SheetExtract(const SheetRoadRequest& request, const VerifySettings
 }
 
 SheetExtract::~SheetExtract() = default;
+
+std::uint64_t SheetExtract::RowOfRecord(std::uint64_t record) const
+{
+    return builder_ ? builder_->RowOfRecord(record) : 0;
+}
 
 std::optional<std::string> SheetExtract::ExtractReadPath() const
 {

@@ -22,6 +22,8 @@
 
 namespace ov {
 
+class SheetExtractBuilder;
+
 struct SheetRoadRequest {
     std::string sheet;     // the sheet's path
     MappingRequest mapping;
@@ -112,6 +114,9 @@ public:
     // The match of the header row; none when the sheet failed before it.
     [[nodiscard]] const std::optional<ColumnMatch>& Match() const { return match_; }
     [[nodiscard]] std::uint64_t Records() const { return records_; }
+    // The sheet row record `record` (from 1) came from; 0 before the sheet
+    // was read. Never fails.
+    [[nodiscard]] std::uint64_t RowOfRecord(std::uint64_t record) const;
     [[nodiscard]] std::uint64_t BlankRows() const { return blankRows_; }
     [[nodiscard]] std::uint64_t Errors() const { return errors_; }
     [[nodiscard]] std::uint64_t Warnings() const { return warnings_; }
@@ -128,6 +133,7 @@ private:
         void operator()(std::FILE* f) const noexcept;
     };
     std::unique_ptr<std::FILE, CloseSpool> spool_;
+    std::shared_ptr<SheetExtractBuilder> builder_; // what the reading built, kept for its rows
     std::optional<ColumnMatch> match_;
     std::uint64_t records_ = 0;
     std::uint64_t blankRows_ = 0;

@@ -627,6 +627,9 @@ void SheetWindowTest::recordsShowTheBadCellsMarked()
         // Record 1 is clean; record 2's SSN (the 3rd supplied field) and
         // record 3's wages (the 4th) are errors.
         QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("M\u00FCller"));
+        // Each record by the sheet row it came from.
+        QCOMPARE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("2"));
+        QCOMPARE(model->headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("4"));
         QVERIFY(!model->index(0, 2).data(Qt::BackgroundRole).isValid());
         QCOMPARE(model->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), TRecordsModel::ErrorColor());
         QCOMPARE(model->index(2, 3).data(Qt::BackgroundRole).value<QColor>(), TRecordsModel::ErrorColor());
