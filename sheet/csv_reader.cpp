@@ -35,7 +35,10 @@ public:
         if (cellCount_ == raw_.cells.size())
             raw_.cells.emplace_back();
         SheetCell& cell = raw_.cells[cellCount_++];
-        cell.column = ColumnLetters(cellCount_ - 1);
+        // A cell refilled keeps its letters: only a row longer than any
+        // before it names new columns.
+        if (cell.column.empty())
+            cell.column = ColumnLetters(cellCount_ - 1);
         if (bytes.size() > kMaxCellBytes)
             throw SheetError(row_ + 1, cell.column, "the cell holds more than 1 MB");
         if (const auto fault = decoder_.Decode(bytes, cell.text))
@@ -121,11 +124,6 @@ int NoSpace(unsigned char /*c*/)
     return 0;
 }
 
-int IsLineEnd(unsigned char c)
-{
-    return c == '\r' || c == '\n' ? 1 : 0;
-}
-
 std::unique_ptr<csv_parser, ParserFree> MakeParser(char delimiter)
 {
     std::unique_ptr<csv_parser, ParserFree> parser(new csv_parser{}); // NOLINT(cppcoreguidelines-owning-memory): owned by the unique_ptr
@@ -136,8 +134,9 @@ std::unique_ptr<csv_parser, ParserFree> MakeParser(char delimiter)
     if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
         throw std::bad_alloc();
     csv_set_delim(parser.get(), static_cast<unsigned char>(delimiter));
+    // libcsv's own line-end test (CR or LF) is the one wanted: a test of
+    // our own would be a call per byte.
     csv_set_space_func(parser.get(), NoSpace);
-    csv_set_term_func(parser.get(), IsLineEnd);
     return parser;
 }
 

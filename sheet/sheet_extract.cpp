@@ -3,6 +3,7 @@
 #include "checks/ascii.h"
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
+#include "checks/value_explanations.h"
 #include "schema/schema.h"
 
 #include <algorithm>
@@ -39,9 +40,10 @@ std::string_view Trimmed(std::string_view s)
 // "1.23E+05" as a spreadsheet shows a large number.
 bool IsScientific(std::string_view s)
 {
-    const std::size_t e = s.find_first_of("eE");
-    if (e == std::string_view::npos || e == 0)
+    const auto exponentMark = std::find_if(s.begin(), s.end(), [](char c) { return c == 'e' || c == 'E'; });
+    if (exponentMark == s.end() || exponentMark == s.begin())
         return false;
+    const auto e = static_cast<std::size_t>(exponentMark - s.begin());
     std::string_view mantissa = s.substr(0, e);
     std::string_view exponent = s.substr(e + 1);
     if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-'))
@@ -214,20 +216,18 @@ void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCel
     const char code = field.typeCode;
     if ((code == 'n' || code == 'N') && AllDigits(value) && value.size() < 9)
         Warn(row, &field, "LeadingZerosLost",
-             "\"" + std::string(value) + "\" has " + std::to_string(value.size())
+             QuotedValue(value) + " has " + std::to_string(value.size())
                  + " digits: stored as a number, the identifier has probably lost its leading zeros");
     else if (field.zip && AllDigits(value) && value.size() < 5)
         Warn(row, &field, "LeadingZerosLost",
-             "\"" + std::string(value) + "\" has " + std::to_string(value.size())
+             QuotedValue(value) + " has " + std::to_string(value.size())
                  + " digits: stored as a number, the ZIP code has probably lost its leading zeros");
     if ((IsAmountCode(code) || code == 'n' || code == 'N') && IsScientific(value))
         Warn(row, &field, "ScientificNotation",
-             "\"" + std::string(value) + "\" is in scientific notation, as a spreadsheet shows a long number; "
-                                         "digits may be lost");
+             QuotedValue(value) + " is in scientific notation, as a spreadsheet shows a long number; digits may be lost");
     if (IsDateCode(code) && AllDigits(value) && value.size() == 5 && (csv_ || cell.kind == CellKind::Number))
         Warn(row, &field, "DateTurnedNumber",
-             "\"" + std::string(value) + "\" looks like a date the spreadsheet turned into a day number; "
-                                         "format the column as a date");
+             QuotedValue(value) + " looks like a date the spreadsheet turned into a day number; format the column as a date");
 }
 
 std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field)
@@ -235,10 +235,13 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
     if (!cell)
         return {};
     const std::string& text = cell->text;
-    if (text.find_first_of("\r\n") != std::string::npos)
-        throw SheetError(row.number, cell->column, "the cell holds a line break; an extract value is one line");
-    if (text.find('\0') != std::string::npos)
-        throw SheetError(row.number, cell->column, "the cell holds a NUL character");
+    // One pass over the text for the bytes a value line cannot hold.
+    for (const char c : text) {
+        if (c == '\r' || c == '\n')
+            throw SheetError(row.number, cell->column, "the cell holds a line break; an extract value is one line");
+        if (c == '\0')
+            throw SheetError(row.number, cell->column, "the cell holds a NUL character");
+    }
     if (EqualsIgnoringCase(Trimmed(text), "{END DATA}"))
         throw SheetError(row.number, cell->column, "the cell holds the extract's end marker {END DATA}");
     const std::string_view value = Trimmed(text);
@@ -250,7 +253,7 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
         const auto fixed = AmountInFixedForm(value, sheetSettings_.decimalSeparator);
         if (!fixed)
             throw SheetError(row.number, cell->column,
-                             "\"" + std::string(value) + "\" is not an amount such as " + ExampleAmount(sheetSettings_));
+                             QuotedValue(value) + " is not an amount such as " + ExampleAmount(sheetSettings_));
         return *fixed;
     }
     const RegionalSettings fixed = ExtractRegionalSettings();
@@ -272,8 +275,8 @@ void SheetExtractBuilder::CheckTotalRow(const SheetRow& row)
         const std::string_view text = Trimmed(cell.text);
         if (text.size() < 5 || text.size() > 7)
             continue;
-        const std::string key = UpperCaseAscii(text);
-        total = total || key == "TOTAL" || key == "TOTALS" || key == "TOTAL:" || key == "TOTALS:";
+        total = total || EqualsIgnoringCase(text, "TOTAL") || EqualsIgnoringCase(text, "TOTALS")
+                || EqualsIgnoringCase(text, "TOTAL:") || EqualsIgnoringCase(text, "TOTALS:");
     }
     if (!total)
         return;

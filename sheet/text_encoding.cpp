@@ -1,5 +1,6 @@
 #include "sheet/text_encoding.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ov {
@@ -187,6 +188,11 @@ ByteOrderMark DetectByteOrderMark(std::string_view head)
 std::optional<std::string> CellDecoder::Decode(std::string_view bytes, std::string& out)
 {
     out.clear();
+    // Most cells are ASCII, the same bytes in every code read here.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(bytes);
+        return std::nullopt;
+    }
     // UTF-16 files reach the cells already turned into UTF-8.
     const bool utf8 = encoding_ != TextEncoding::Utf8OrWindows1252 || settledUtf8_;
     if (!utf8 && (settled1252_ || !IsValidUtf8(bytes))) {
