@@ -124,7 +124,7 @@ def main():
                                                 "-o", os.path.join(work, "payroll_xlsx.txt"), xlsx])
     small = measure("from-sheet --convert (CSV, a quarter)", [ovdm, "from-sheet", "--convert", "--quiet", "--force", quarter])
     print(f"CSV road / convert: {sheet[0] / convert[0]:.2f}x wall, {sheet[1] / convert[1]:.2f}x CPU "
-          f"(sheet to verified extract {only[1] / convert[1]:.2f}x, then convert 1x)")
+          f"(the sheet to its verified extract alone, no import file: {only[1] / convert[1]:.2f}x CPU)")
     print(f"XLSX road / convert: {xl[0] / convert[0]:.2f}x wall, {xl[1] / convert[1]:.2f}x CPU")
     print(f"peak RSS, CSV road: {sheet[2]:.1f} MB for all rows, {small[2]:.1f} MB for a quarter of them")
 

@@ -26,23 +26,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Hands the folder to the environment's recorder, or to the registry.
-class EnvironmentImportFolder final : public ImportFolderRecorder {
-public:
-    explicit EnvironmentImportFolder(const CliEnvironment& env) : env_(env) {}
-    void RecordImportFolder(const std::string& folder) override
-    {
-        if (env_.recordImportFolder)
-            env_.recordImportFolder(folder);
-        else
-            registry_.RecordImportFolder(folder);
-    }
-
-private:
-    const CliEnvironment& env_;
-    RegistryImportFolder registry_;
-};
-
 // Why `path` names no file to read, as the missing-file problem explains it.
 std::string MissingFileReason(const std::string& path)
 {
@@ -448,28 +431,12 @@ private:
                 throw;
             // The recording failed after the import file was put in place.
             importFile_ = run.ImportFile();
-            return Fail(Outcome::OutputFailed, PlatformFaultName(e.fault()), e.what(), NotRecordedDetail(e));
+            return Fail(Outcome::OutputFailed, PlatformFaultName(e.fault()), e.what(), NotRecordedDetail(e, importFile_));
         }
         importFile_ = run.ImportFile();
         if (!options_.json && !options_.quiet)
             out_ << TerminalLines(instructions, env_.outputIsTerminal) << '\n';
         return Checked();
-    }
-
-    // The detail of a recording failure: the import file is there, the folder
-    // not recorded, and why.
-    [[nodiscard]] std::string NotRecordedDetail(const PlatformError& e) const
-    {
-        std::string reason = e.detail();
-        const std::string kept = ImportFileKeptDetail(importFile_);
-        if (reason.ends_with(kept))
-            reason.resize(reason.size() - kept.size());
-        while (reason.ends_with("; ") || reason.ends_with(' '))
-            reason.pop_back();
-        while (reason.ends_with(';'))
-            reason.pop_back();
-        return "\"" + importFile_ + "\" written, but the folder was not recorded" + (reason.empty() ? "" : ": ")
-               + reason;
     }
 
     // Reads the extract once more for the report of all its problems.
@@ -507,6 +474,27 @@ private:
 };
 
 } // namespace
+
+void EnvironmentImportFolder::RecordImportFolder(const std::string& folder)
+{
+    if (env_.recordImportFolder)
+        env_.recordImportFolder(folder);
+    else
+        registry_.RecordImportFolder(folder);
+}
+
+std::string NotRecordedDetail(const PlatformError& e, const std::string& importFile)
+{
+    std::string reason = e.detail();
+    const std::string kept = ImportFileKeptDetail(importFile);
+    if (reason.ends_with(kept))
+        reason.resize(reason.size() - kept.size());
+    while (reason.ends_with("; ") || reason.ends_with(' '))
+        reason.pop_back();
+    while (reason.ends_with(';'))
+        reason.pop_back();
+    return "\"" + importFile + "\" written, but the folder was not recorded" + (reason.empty() ? "" : ": ") + reason;
+}
 
 std::string JsonText(std::string_view bytes)
 {

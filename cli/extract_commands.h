@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/cli.h"
+#include "conversion/conversion_service.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -33,6 +34,23 @@ int RunExtractCommands(const ExtractCommandOptions& options, const std::vector<s
 // says so on `err` with the system's reason (nothing when the reader closed
 // the pipe) and returns at least 3. Never fails.
 int FinishOutput(int status, std::ostream& out, std::ostream& err, const CliEnvironment& env);
+
+// Hands the import file's folder to the environment's recorder, or to the
+// registry.
+class EnvironmentImportFolder final : public ImportFolderRecorder {
+public:
+    explicit EnvironmentImportFolder(const CliEnvironment& env) : env_(env) {}
+    // Throws PlatformError as the recorder does.
+    void RecordImportFolder(const std::string& folder) override;
+
+private:
+    const CliEnvironment& env_;
+    RegistryImportFolder registry_;
+};
+
+// The detail of a recording failure `e` after `importFile` was put in place:
+// the file is there, the folder not recorded, and why. Never fails.
+[[nodiscard]] std::string NotRecordedDetail(const PlatformError& e, const std::string& importFile);
 
 // A text for JSON: kept when it is valid UTF-8, otherwise each byte taken as
 // the character of the same code (ISO 8859-1), so no byte is lost.

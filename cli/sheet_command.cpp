@@ -157,7 +157,9 @@ private:
             return PrintMapping();
         const std::string output = OutputPath();
         try {
-            extract_ = std::make_unique<SheetExtract>(request_, env_.settings, output, report_);
+            extract_ = std::make_unique<SheetExtract>(
+                request_, env_.settings, output, report_,
+                options_.convert ? SheetOutput::ExtractAndImportFile : SheetOutput::Extract);
         } catch (const SheetCannotOpen& e) {
             throw CommandFailure{2, EscapeForTerminal(e.what())};
         } catch (const PlatformError& e) {
@@ -210,20 +212,28 @@ private:
         return Convert(output);
     }
 
+    // Puts in place the import file that the verification wrote, records
+    // its folder and prints the import instructions, as convert does.
     int Convert(const std::string& output)
     {
-        ExtractCommandOptions convert;
-        convert.convert = true;
-        convert.json = options_.json;
-        convert.quiet = options_.quiet;
-        convert.withWarnings = !options_.noWarnings;
-        CliEnvironment env = env_;
-        env.settings.regional = ExtractRegionalSettings();
-        std::ostringstream convertOut;
-        const int status = RunExtractCommands(convert, {output}, options_.json ? convertOut : out_, err_, env);
-        if (options_.json)
-            convertReport_ = Json::parse(convertOut.str(), nullptr, false);
-        return Finish(status, output, true);
+        EnvironmentImportFolder recorder(env_);
+        std::vector<std::string> instructions;
+        try {
+            instructions = extract_->CommitImportFile(recorder, ConversionRun::FolderForm::Absolute);
+        } catch (const PlatformError& e) {
+            const bool recording = e.fault() == PlatformFault::CreateKey || e.fault() == PlatformFault::SetData;
+            if (recording)
+                importFile_ = extract_->ImportFile();
+            report_.Add(ProblemKind::Error, 0, "", "", PlatformFaultName(e.fault()),
+                        recording ? e.what() + std::string(" ") + NotRecordedDetail(e, importFile_)
+                                  : e.what() + std::string(" ") + e.detail());
+            return Finish(3, output, true);
+        }
+        importFile_ = extract_->ImportFile();
+        folderRecorded_ = true;
+        if (!options_.json && !options_.quiet)
+            out_ << TerminalLines(instructions, env_.outputIsTerminal) << '\n';
+        return Finish(0, output, true);
     }
 
     int Finish(int status, const std::string& output, bool written)
@@ -252,6 +262,8 @@ private:
         line += Count(extract_ ? extract_->BlankRows() : 0, "blank row", "blank rows") + " skipped, "
                 + Count(report_.Errors(), "error", "errors") + ", " + Count(report_.Warnings(), "warning", "warnings");
         line += written ? "; extract written to " + output : "; nothing written";
+        if (!importFile_.empty())
+            line += ", import file to " + importFile_;
         return EscapeControlCharacters(line);
     }
 
@@ -270,7 +282,9 @@ private:
         j["extractFile"] = written ? Json(JsonText(output)) : Json();
         j["summary"] = {{"errors", report_.Errors()}, {"warnings", report_.Warnings()}};
         j["problems"] = report_.Problems();
-        j["convert"] = convertReport_;
+        j["convert"] = options_.convert ? Json{{"importFile", importFile_.empty() ? Json() : Json(JsonText(importFile_))},
+                                               {"folderRecorded", folderRecorded_}}
+                                         : Json();
         return j;
     }
 
@@ -281,7 +295,8 @@ private:
     SheetReport report_;
     SheetRoadRequest request_;
     std::unique_ptr<SheetExtract> extract_;
-    Json convertReport_;
+    std::string importFile_; // the import file once it was put in place
+    bool folderRecorded_ = false;
 };
 
 } // namespace

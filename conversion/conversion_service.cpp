@@ -91,7 +91,8 @@ void ImportFileSink::Write(std::string_view bytes)
 
 namespace {
 
-std::uint64_t ReportProblems(VerificationRun& run, const VerifySettings& settings, ProblemSink& problems)
+std::uint64_t ReportProblems(VerificationRun& run, const VerifySettings& settings, ProblemSink& problems,
+                             ImportLineSink* lines = nullptr)
 {
     try {
         run.ReadFormSegment();
@@ -100,8 +101,23 @@ std::uint64_t ReportProblems(VerificationRun& run, const VerifySettings& setting
         problems.AddProblem(run.SegmentProblem(fault));
         return 0;
     }
-    return run.ReportDataBlockProblems(settings, problems);
+    return run.ReportDataBlockProblems(settings, problems, lines);
 }
+
+// Hands the problems on, counting the errors among them.
+class CountingErrors final : public ProblemSink {
+public:
+    explicit CountingErrors(ProblemSink& problems) : problems_(problems) {}
+    void AddProblem(const Problem& problem) override
+    {
+        errors += problem.kind == ProblemKind::Error ? 1 : 0;
+        problems_.AddProblem(problem);
+    }
+    std::uint64_t errors = 0;
+
+private:
+    ProblemSink& problems_;
+};
 
 } // namespace
 
@@ -152,6 +168,34 @@ std::uint64_t ReportExtractSpoolProblems(const std::string& extractFile, std::FI
     std::rewind(spool);
     VerificationRun run = VerificationRun::LoadSource(extractFile, std::make_unique<SpoolSource>(spool));
     return ReportProblems(run, settings, problems);
+}
+
+ConversionRun ConversionRun::LoadSpool(const std::string& extractFile, std::FILE* spool)
+{
+    std::rewind(spool);
+    return ConversionRun(VerificationRun::LoadSource(extractFile, std::make_unique<SpoolSource>(spool)));
+}
+
+std::uint64_t ConversionRun::ReportProblemsAndWrite(const VerifySettings& settings, ProblemSink& problems)
+{
+    Discard();
+    auto output = std::make_unique<ImportFileSink>(importFile_);
+    CountingErrors counted(problems);
+    try {
+        records_ = ov::ReportProblems(*verification_, settings, counted, output.get());
+    } catch (...) {
+        verification_->CloseExtract();
+        output->Discard();
+        throw;
+    }
+    verification_->CloseExtract();
+    if (counted.errors != 0) {
+        output->Discard();
+        return records_;
+    }
+    output_ = std::move(output);
+    verified_ = true;
+    return records_;
 }
 
 std::uint64_t ConversionRun::ReportProblems(const VerifySettings& settings, ProblemSink& problems)

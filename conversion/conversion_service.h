@@ -106,11 +106,23 @@ public:
     // Opens `extractFile` and reads its lines 1 and 2. Throws ExtractError
     // (CannotOpen) with "Cannot open file ..." and the system's reason.
     [[nodiscard]] static ConversionRun Load(const std::string& extractFile);
+    // The same for an extract copied into `spool`, an open file the caller
+    // keeps and nothing changes meanwhile, read from its start; `extractFile`
+    // is the name messages quote and the import file is named after. Throws
+    // ExtractError (ReadError).
+    [[nodiscard]] static ConversionRun LoadSpool(const std::string& extractFile, std::FILE* spool);
     // Reads the FORM, the KEY and the data block for the problem report, as
     // ReportExtractProblems does, and writes nothing. Returns the number of
     // records (0 after a layout fault); FormName() is set once line 1 named
     // a form. Throws ExtractError (ReadError).
     std::uint64_t ReportProblems(const VerifySettings& settings, ProblemSink& problems);
+    // Reads as ReportProblems does and, in the same reading, writes the
+    // import lines to the temporary import file: when no error was reported
+    // Commit may follow, as after VerifyDataBlock; otherwise the temporary
+    // file is gone. Returns the number of records. Throws ExtractError
+    // (ReadError; the temporary file is then removed). A temporary file that
+    // could not be created or written is reported by Commit.
+    std::uint64_t ReportProblemsAndWrite(const VerifySettings& settings, ProblemSink& problems);
 
     ConversionRun(ConversionRun&&) noexcept;
     ConversionRun& operator=(ConversionRun&&) noexcept;

@@ -183,13 +183,19 @@ public:
         extract_.read_ = true;
     }
 
-    void Verify(const std::string& extractName)
+    void Verify(const std::string& extractName, SheetOutput output)
     {
         if (std::fflush(extract_.spool_.get()) != 0)
             FailSpool();
         VerifySettings settings = settings_;
         settings.regional = ExtractRegionalSettings();
-        ReportExtractSpoolProblems(extractName, extract_.spool_.get(), settings, *this);
+        if (output == SheetOutput::Extract) {
+            ReportExtractSpoolProblems(extractName, extract_.spool_.get(), settings, *this);
+            return;
+        }
+        extract_.conversion_ =
+            std::make_unique<ConversionRun>(ConversionRun::LoadSpool(extractName, extract_.spool_.get()));
+        extract_.conversion_->ReportProblemsAndWrite(settings, *this);
     }
 
     // The extract's problems, told against the sheet's rows and columns.
@@ -287,7 +293,7 @@ void SheetExtract::CloseSpool::operator()(std::FILE* f) const noexcept
 }
 
 SheetExtract::SheetExtract(const SheetRoadRequest& request, const VerifySettings& settings,
-                           const std::string& extractName, SheetProblemSink& problems)
+                           const std::string& extractName, SheetProblemSink& problems, SheetOutput output)
 {
     SystemResult<std::FILE*> spool = OpenSpoolFile();
     if (!spool)
@@ -297,7 +303,7 @@ SheetExtract::SheetExtract(const SheetRoadRequest& request, const VerifySettings
     SheetExtractReading reading(*this, request, settings, problems);
     reading.Read();
     if (read_ && errors_ == 0)
-        reading.Verify(extractName);
+        reading.Verify(extractName, output);
 }
 
 SheetExtract::~SheetExtract() = default;
@@ -329,6 +335,19 @@ void SheetExtract::WriteExtract(const std::string& path) const
     if (std::ferror(spool))
         FailSpool();
     writer.Commit();
+}
+
+std::vector<std::string> SheetExtract::CommitImportFile(ImportFolderRecorder& recorder,
+                                                        ConversionRun::FolderForm folder)
+{
+    if (!conversion_ || !Passed())
+        throw std::logic_error("no import file is ready");
+    return conversion_->Commit(recorder, folder);
+}
+
+std::string SheetExtract::ImportFile() const
+{
+    return conversion_ ? conversion_->ImportFile() : std::string();
 }
 
 } // namespace ov

@@ -7,6 +7,7 @@
 // check has passed. From the written extract on it is the extract road.
 #pragma once
 
+#include "conversion/conversion_service.h"
 #include "extract/problems/problem_report.h"
 #include "extract/verification/verification.h"
 #include "sheet/column_matching.h"
@@ -83,6 +84,13 @@ struct SheetHeading {
 // those rows, or of the match) and SheetCannotOpen.
 [[nodiscard]] SheetHeading ReadSheetHeading(const SheetRoadRequest& request, std::size_t sampleRows);
 
+// What a sheet's reading makes besides its verified extract.
+enum class SheetOutput {
+    Extract,
+    // The import file too, written in the verification's own reading.
+    ExtractAndImportFile,
+};
+
 class SheetExtract {
 public:
     // Reads the whole sheet of `request`, builds its extract and verifies it
@@ -92,11 +100,12 @@ public:
     // `problems`: the columns left out, the sheet's warnings as its rows are
     // read, then the extract's problems as the extract road finds them. A
     // fault of the sheet is one "SheetFault" error that ends the reading.
-    // `extractName` is the name the extract road's messages quote. Throws
-    // SheetCannotOpen, and PlatformError when the spool file cannot be made
-    // or written.
+    // `extractName` is the name the extract road's messages quote, and with
+    // ExtractAndImportFile the extract's path, beside which the import file
+    // is made ready while the extract is verified. Throws SheetCannotOpen,
+    // and PlatformError when the spool file cannot be made or written.
     SheetExtract(const SheetRoadRequest& request, const VerifySettings& settings, const std::string& extractName,
-                 SheetProblemSink& problems);
+                 SheetProblemSink& problems, SheetOutput output = SheetOutput::Extract);
     ~SheetExtract();
     SheetExtract(const SheetExtract&) = delete;
     SheetExtract& operator=(const SheetExtract&) = delete;
@@ -126,6 +135,17 @@ public:
     // (CannotCreateFile, StreamWrite), and std::logic_error unless Passed().
     void WriteExtract(const std::string& path) const;
 
+    // After WriteExtract to the extract's path: puts the import file in
+    // place and records its folder through `recorder`, as ConversionRun's
+    // Commit does; returns the import instructions' lines. Throws its
+    // PlatformError, and std::logic_error unless the sheet was read with
+    // ExtractAndImportFile and Passed().
+    [[nodiscard]] std::vector<std::string> CommitImportFile(ImportFolderRecorder& recorder,
+                                                            ConversionRun::FolderForm folder);
+    // The import file beside the extract; empty unless read with
+    // ExtractAndImportFile.
+    [[nodiscard]] std::string ImportFile() const;
+
 private:
     friend class SheetExtractReading;
 
@@ -134,6 +154,7 @@ private:
     };
     std::unique_ptr<std::FILE, CloseSpool> spool_;
     std::shared_ptr<SheetExtractBuilder> builder_; // what the reading built, kept for its rows
+    std::unique_ptr<ConversionRun> conversion_;   // with ExtractAndImportFile
     std::optional<ColumnMatch> match_;
     std::uint64_t records_ = 0;
     std::uint64_t blankRows_ = 0;

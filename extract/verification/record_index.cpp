@@ -319,7 +319,8 @@ std::vector<IndexedRecord> RecordIndex::ReadRecords(std::uint64_t first, std::ui
     // Judged as the problem report judges every record.
     context.stopAtFirstFault = false;
     context.warnings = true;
-    context.problemsOnly = true;
+    context.rejectedAsProblems = true;
+    context.importLines = false;
     RecordBatch batch;
     records.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {

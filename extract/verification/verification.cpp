@@ -191,10 +191,11 @@ constexpr std::size_t kHeldProblems = 4096;
 // Hands the problems of a data block's batches to `problems` once the layout
 // has passed: the first reading holds them; one with more than kHeldProblems
 // stops holding, and the block is read again, its problems handed on as
-// they come.
+// they come. The import lines, when wanted, go to `lines` as the batches
+// come, each record's once over both readings, until a value is rejected.
 class ProblemsAfterLayout {
 public:
-    explicit ProblemsAfterLayout(ProblemSink& problems) : problems_(problems) {}
+    ProblemsAfterLayout(ProblemSink& problems, ImportLineSink* lines) : problems_(problems), lines_(lines) {}
 
     void Deliver(RecordBatch& batch)
     {
@@ -203,6 +204,7 @@ public:
         if (stopped)
             return;
         if (streaming_) {
+            HandOnLines(batch);
             for (const Problem& problem : batch.problems)
                 problems_.AddProblem(problem);
             return;
@@ -213,6 +215,7 @@ public:
             std::vector<Problem>().swap(held_);
             return;
         }
+        HandOnLines(batch);
         std::move(batch.problems.begin(), batch.problems.end(), std::back_inserter(held_));
     }
 
@@ -233,7 +236,32 @@ public:
     bool stopped = false; // the scanner's flag: no value is checked while set
 
 private:
+    // Every record up to the first rejected value has its line, so the
+    // lines a second reading has handed on already are counted off.
+    void HandOnLines(const RecordBatch& batch)
+    {
+        if (!lines_ || rejected_)
+            return;
+        if (std::any_of(batch.problems.begin(), batch.problems.end(),
+                        [](const Problem& p) { return p.kind == ProblemKind::Error; })) {
+            rejected_ = true;
+            return;
+        }
+        std::string_view output = batch.output.View();
+        for (std::uint64_t record = batch.firstRecord; record < linesFrom_ && !output.empty(); ++record) {
+            const std::size_t end = output.find('\n');
+            output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        }
+        if (output.empty())
+            return;
+        lines_->AddImportLines(output);
+        linesFrom_ += static_cast<std::uint64_t>(std::count(output.begin(), output.end(), '\n'));
+    }
+
     ProblemSink& problems_;
+    ImportLineSink* lines_;
+    std::uint64_t linesFrom_ = 1; // the first record whose line was not handed on
+    bool rejected_ = false;
     std::vector<Problem> held_;
     bool overflowed_ = false;
     bool streaming_ = false;
@@ -298,7 +326,8 @@ std::uint64_t VerificationRun::VerifyDataBlock(const VerifySettings& settings, I
     });
 }
 
-std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems)
+std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems,
+                                                       ImportLineSink* lines)
 {
     StartDataBlock();
     source_->SetProgress(settings.progress);
@@ -306,8 +335,9 @@ std::uint64_t VerificationRun::ReportDataBlockProblems(const VerifySettings& set
     BatchContext context = DataBlockContext(fields_, keyFlags_, settings, extractFile_);
     context.stopAtFirstFault = false;
     context.warnings = true;
-    context.problemsOnly = true;
-    ProblemsAfterLayout delivery(problems);
+    context.rejectedAsProblems = true;
+    context.importLines = lines != nullptr;
+    ProblemsAfterLayout delivery(problems, lines);
     const auto deliver = [&delivery](RecordBatch& batch) { delivery.Deliver(batch); };
     // The number of records, or none after a layout fault, which is then
     // the one problem reported.

@@ -109,7 +109,11 @@ public:
     // grow with the number of problems. Returns the number of records (0 after a layout
     // fault). Throws ExtractError (ReadError); std::logic_error as
     // VerifyDataBlock.
-    std::uint64_t ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems);
+    // With `lines`, the import lines go there in record order from the same
+    // reading, until the first rejected value: they are the extract's whole
+    // import file exactly when no error was reported.
+    std::uint64_t ReportDataBlockProblems(const VerifySettings& settings, ProblemSink& problems,
+                                          ImportLineSink* lines = nullptr);
     // The problem of an ExtractError that ReadFormSegment or ReadKeySegment
     // raised on this run, with the facts of lines 1 and 2 as its
     // explanation. Never fails.

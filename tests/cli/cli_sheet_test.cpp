@@ -2,6 +2,8 @@
 // check passes.
 #include "cli_run.h"
 
+#include "platform/platform_error.h"
+
 #include "support/test_files.h"
 #include "support/test_folder.h"
 
@@ -112,6 +114,8 @@ TEST(CliFromSheet, AFaultWritesNothingAndIsLocated)
     const std::vector<Case> cases = {
         {"a value the extract rejects", "Name line 1,Nonemployee compensation\r\nA,12O.00\r\n", {}, 1,
          ":2:B (\"Nonemployee compensation\"): error: \"12O.00\" is not an amount"},
+        {"a rejected value with --convert", "Name line 1,Nonemployee compensation\r\nA,1\r\nB,12O.00\r\n",
+         {"--convert"}, 1, ":3:B (\"Nonemployee compensation\"): error: \"12O.00\" is not an amount"},
         {"an unterminated quote", "Name line 1,Nonemployee compensation\r\n\"A,1\r\n", {}, 1,
          ":2: error: a quoted cell has no closing quote"},
         {"more cells than the header", "Name line 1,Nonemployee compensation\r\nA,1,2\r\n", {}, 1,
@@ -138,6 +142,47 @@ TEST(CliFromSheet, AFaultWritesNothingAndIsLocated)
         EXPECT_NE(r.out.find("; nothing written"), std::string::npos) << r.out;
         EXPECT_EQ(FolderListing(folder.path()), "nec.csv");
     }
+}
+
+// With --convert the import file is written in the verification's own
+// reading: each warning is told once, against the sheet; a folder that
+// cannot be recorded leaves both files in place and fails the run.
+TEST(CliFromSheet, ConvertTellsEachWarningOnceAndRecordsTheFolder)
+{
+    TestFolder folder;
+    WriteFile(folder / "nec.csv", "Name line 1,Nonemployee compensation\r\nA,-5\r\n");
+    CliRunner runner;
+    const CliResult text = runner.Run({"from-sheet", "1099-NEC", folder / "nec.csv", "--convert"});
+    EXPECT_EQ(text.status, 0) << text.out << text.err;
+    std::size_t warnings = 0;
+    for (std::size_t at = 0; (at = text.out.find("warning:", at)) != std::string::npos; ++at)
+        ++warnings;
+    EXPECT_EQ(warnings, 1U) << text.out;
+    EXPECT_NE(text.out.find(":2:B (\"Nonemployee compensation\"): warning: \"-5\" read as \"5\""), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("This file is now ready for importing!"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("; extract written to " + (folder / "nec.txt") + ", import file to "
+                            + (folder / "2021DM_nec.txt")),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(runner.recordedFolders.size(), 1U);
+    EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), "A,,,,,,,,,,N/A,,,,,,5,,0.00,,0.00,0.00,,0.00,0.00,,,\r\n");
+
+    ov::CliEnvironment refusing = runner.Environment();
+    refusing.recordImportFolder = [](const std::string&) {
+        throw ov::PlatformError(ov::PlatformFault::SetData, "Failed to set data for 'TextDirectory'");
+    };
+    std::filesystem::remove(folder / "2021DM_nec.txt");
+    const CliResult json =
+        runner.Run({"from-sheet", "1099-NEC", folder / "nec.csv", "--convert", "--force", "--json"}, refusing);
+    EXPECT_EQ(json.status, 3) << json.out << json.err;
+    const auto report = nlohmann::ordered_json::parse(json.out);
+    EXPECT_EQ(report["convert"]["importFile"], folder / "2021DM_nec.txt");
+    EXPECT_EQ(report["convert"]["folderRecorded"], false);
+    ASSERT_EQ(report["problems"].size(), 2U);
+    EXPECT_EQ(report["problems"][1]["fault"], "SetData");
+    EXPECT_TRUE(std::filesystem::exists(folder / "2021DM_nec.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "nec.txt"));
 }
 
 TEST(CliFromSheet, AnExistingExtractIsReplacedOnlyWithForce)

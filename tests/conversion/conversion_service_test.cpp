@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
@@ -186,6 +187,52 @@ TEST_F(ConversionServiceTest, ReportingProblemsWritesNothing)
     EXPECT_EQ(badRecords, std::vector<std::uint64_t>{2});
     EXPECT_EQ(Names(), std::set<std::string>{"nec.txt"});
     EXPECT_THROW((void)run.Commit(recorder), std::logic_error);
+}
+
+// The report that writes the import file in its own reading: a passing
+// extract, loaded from a spool, commits the import file the verifying road
+// writes, beside the path it is named by; a failing one has all its problems
+// and leaves nothing.
+TEST_F(ConversionServiceTest, TheReportThatWritesCommitsOnlyAPassingExtract)
+{
+    struct Case {
+        const char* name;
+        std::string extract;
+        std::vector<std::uint64_t> badRecords;
+    };
+    std::string twoBad = kNec;
+    twoBad.replace(twoBad.find("+75"), 3, "7.5.0");
+    twoBad.replace(twoBad.find("950.50"), 6, "9x");
+    const Case cases[] = {
+        {"passing", kNec, {}},
+        {"bad values in both records", twoBad, {1, 2}},
+        {"no end marker", kNec.substr(0, kNec.find("{END DATA}")), {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* spool = std::tmpfile();
+        ASSERT_NE(spool, nullptr);
+        std::fwrite(c.extract.data(), 1, c.extract.size(), spool);
+        std::fflush(spool);
+        const std::string extract = folder / "nec.txt";
+        ov::ConversionRun run = ov::ConversionRun::LoadSpool(extract, spool);
+        ProblemList problems;
+        run.ReportProblemsAndWrite(Settings(), problems);
+        std::vector<std::uint64_t> badRecords;
+        for (const ov::Problem& p : problems.problems)
+            if (p.kind == ov::ProblemKind::Error)
+                badRecords.push_back(p.record);
+        EXPECT_EQ(badRecords, c.badRecords);
+        if (c.badRecords.empty()) {
+            EXPECT_EQ(run.Commit(recorder), ov::InstructionsMessageLines(extract, folder / "2021DM_nec.txt", "1099-NEC"));
+            EXPECT_EQ(ReadFile(folder / "2021DM_nec.txt"), kNecImport);
+            std::filesystem::remove(folder / "2021DM_nec.txt");
+        } else {
+            EXPECT_THROW((void)run.Commit(recorder), std::logic_error);
+        }
+        EXPECT_TRUE(Names().empty());
+        std::fclose(spool);
+    }
 }
 
 TEST_F(ConversionServiceTest, ExtractLinesComeFromTheLoad)

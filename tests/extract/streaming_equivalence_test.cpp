@@ -117,6 +117,29 @@ Outcome Streamed(const std::string& text, std::size_t chunk, int workers)
     return out;
 }
 
+// The problem report with the import lines written in its reading: the
+// lines when it reported no error, otherwise only that it failed.
+Outcome ReportedWithLines(const std::string& text, std::size_t chunk, int workers)
+{
+    ov::VerificationRun run = ov::VerificationRun::LoadText(kPath, text, chunk);
+    ProblemList report;
+    ov::ImportLineList lines;
+    try {
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+    } catch (const ov::ExtractError&) {
+        return {true, ""};
+    }
+    run.ReportDataBlockProblems(Settings(workers), report, &lines);
+    for (const ov::Problem& p : report.problems)
+        if (p.kind == ov::ProblemKind::Error)
+            return {true, ""};
+    Outcome out;
+    for (const std::string& line : lines.lines)
+        out.text += line + "\r\n";
+    return out;
+}
+
 // Random extracts for 1099-NEC that mostly pass their segments, with markers,
 // free lines, good and bad values, odd line ends, NULs and long lines.
 class ExtractGenerator {
@@ -203,6 +226,11 @@ TEST(StreamingEquivalence, RandomExtractsMatchThePlainAlgorithm)
             const Outcome got = Streamed(text, chunk, workers);
             EXPECT_EQ(got.failed, expected.failed);
             EXPECT_EQ(got.text, expected.text);
+            const Outcome reported = ReportedWithLines(text, chunk, workers);
+            EXPECT_EQ(reported.failed, expected.failed);
+            if (!expected.failed) {
+                EXPECT_EQ(reported.text, expected.text);
+            }
         }
         if (HasFailure())
             return;
@@ -245,6 +273,34 @@ TEST(StreamingEquivalence, TheReportGivesEachBadValueInOrder)
         EXPECT_EQ(faults[2].record, 2u);
         EXPECT_EQ(faults[2].field, 3);
         EXPECT_EQ(faults[2].line, 9u);
+    }
+}
+
+// More warnings than the report holds make it read the block twice: each
+// record's import line is still written once, in order.
+TEST(StreamingEquivalence, TheReportsImportLinesSurviveASecondReading)
+{
+    std::string text = "FORM 1099-NEC\r\nKEY 028" "1000000000000000100000000000" "\r\n{BEGIN DATA}\r\n";
+    for (int r = 1; r <= 5000; ++r) {
+        // "-5" in a field that cannot be negative warns and imports as 5.
+        text += "PAYEE " + std::to_string(r) + "\r\n-5\r\n";
+    }
+    text += "{END DATA}\r\n";
+    const Outcome plain = Streamed(text, 1 << 20, 0);
+    ASSERT_FALSE(plain.failed) << plain.text;
+    for (const auto& [chunk, workers] : {std::pair<std::size_t, int>{64, 0}, {4096, 2}, {1 << 20, 2}}) {
+        SCOPED_TRACE("pieces of " + std::to_string(chunk) + ", " + std::to_string(workers) + " workers");
+        ov::VerificationRun run = ov::VerificationRun::LoadText(kPath, text, chunk);
+        run.ReadFormSegment();
+        run.ReadKeySegment();
+        ProblemList report;
+        ov::ImportLineList lines;
+        EXPECT_EQ(run.ReportDataBlockProblems(Settings(workers), report, &lines), 5000u);
+        EXPECT_EQ(report.problems.size(), 5000u);
+        std::string got;
+        for (const std::string& line : lines.lines)
+            got += line + "\r\n";
+        EXPECT_EQ(got, plain.text);
     }
 }
 

@@ -74,7 +74,7 @@ void AddRejectedValue(RecordBatch& batch, const RecordBuilder& builder, const Ba
     fault.label = builder.Label(j);
     fault.typeCode = builder.TypeCode(j);
     fault.lineNumber = lineNumber;
-    if (context.problemsOnly) {
+    if (context.rejectedAsProblems) {
         // The whole line, so the explanation quotes what the rule read; given
         // as it lies in the batch, as a copy of a huge line would double it.
         std::string message =
@@ -172,7 +172,7 @@ void VerifyBatch(RecordBatch& batch, RecordBuilder& builder, const BatchContext&
         return;
     LineCursor lines(batch.bytes.get(), batch.bytes.get() + batch.used);
     const bool warnings = context.warnings;
-    const bool importLines = !context.problemsOnly;
+    const bool importLines = context.importLines;
     // Per supplied field: whether its accepted values are looked at again
     // for warnings, decided once instead of per value.
     std::vector<char> valueWarnings(k);

@@ -39,8 +39,8 @@ struct RecordBatch {
     // Results:
     ByteBuffer output; // import lines of the accepted records, each followed by CR LF
     std::vector<ExtractError> faults;
-    // With BatchContext::warnings: the warnings, and with problemsOnly the
-    // rejected values too (instead of `faults`), in file order.
+    // With BatchContext::warnings: the warnings, and with rejectedAsProblems
+    // the rejected values too (instead of `faults`), in file order.
     std::vector<Problem> problems;
     std::exception_ptr failure;
 
@@ -58,7 +58,8 @@ struct BatchContext {
     std::string_view extractFile;
     bool stopAtFirstFault = true; // otherwise every rejected value is kept
     bool warnings = false;        // look for warnings on accepted values and records
-    bool problemsOnly = false;    // rejected values as problems; no import lines
+    bool rejectedAsProblems = false; // rejected values as problems, not faults
+    bool importLines = true;         // the import lines of the accepted records
     Reading reading = Reading::Fast;
 };
 
