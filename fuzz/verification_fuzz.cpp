@@ -10,7 +10,8 @@
 // yields one import line per record, each with one value per field of the
 // form, each value within its type's rule. The problem report must tell the
 // same story in file order, by either reading, and handing warnings on must
-// not change a run.
+// not change a run; a report that also writes the import lines must tell the
+// same problems and, for a passing extract, give the run's import lines.
 #include "checks/text_primitives.h"
 #include "checks/value_checks.h"
 #include "extract/problems/extract_error.h"
@@ -55,8 +56,10 @@ public:
     std::vector<ov::Problem> problems;
 };
 
-// The problem report of the text, read in `chunk` bytes.
-std::vector<ov::Problem> Report(const std::string& text, const ov::VerifySettings& settings, std::size_t chunk)
+// The problem report of the text, read in `chunk` bytes; with `lines`, the
+// import lines written in the same reading.
+std::vector<ov::Problem> Report(const std::string& text, const ov::VerifySettings& settings, std::size_t chunk,
+                                ov::ImportLineList* lines = nullptr)
 {
     ProblemList list;
     ov::VerificationRun run = ov::VerificationRun::LoadText(kExtractName, text, chunk);
@@ -67,7 +70,7 @@ std::vector<ov::Problem> Report(const std::string& text, const ov::VerifySetting
         list.AddProblem(run.SegmentProblem(e));
         return list.problems;
     }
-    run.ReportDataBlockProblems(settings, list);
+    run.ReportDataBlockProblems(settings, list, lines);
     return list.problems;
 }
 
@@ -341,6 +344,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::equal(problems.begin(), problems.end(), plainProblems.begin(), plainProblems.end(), SameProblem),
             "the fast paths report what the plain reading reports", text,
             std::to_string(problems.size()) + " problems against " + std::to_string(plainProblems.size()));
+    ov::ImportLineList reportLines;
+    const std::vector<ov::Problem> writing = Report(text, threaded, chunk, &reportLines);
+    Require(std::equal(writing.begin(), writing.end(), problems.begin(), problems.end(), SameProblem),
+            "writing the import lines changes no problem of the report", text,
+            std::to_string(writing.size()) + " problems against " + std::to_string(problems.size()));
+    if (whole.ok)
+        Require(reportLines.lines == whole.lines, "the report's import lines are those of the passing run", text,
+                std::to_string(reportLines.lines.size()) + " lines against " + std::to_string(whole.lines.size()));
     std::vector<std::string> errors;
     std::uint64_t lastLine = 0;
     for (const ov::Problem& p : problems) {
