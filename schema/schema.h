@@ -173,6 +173,33 @@ inline constexpr std::array<unsigned char, 256> kTypeCodeRows = [] {
     return row == 0 ? nullptr : &TypeCodes[row - 1];
 }
 
+// True when the values of `code` are numbers written with the regional
+// decimal separator: the amount, whole-number and number rules. False for
+// any other code.
+[[nodiscard]] constexpr bool IsNumberCode(char code)
+{
+    const TypeCodeInfo* type = FindTypeCode(code);
+    return type
+           && (type->rule == TypeRule::Currency || type->rule == TypeRule::NonNegativeCurrency
+               || type->rule == TypeRule::WholeNumber || type->rule == TypeRule::Float);
+}
+
+// True when the values of `code` are dates, required or not. False for any
+// other code.
+[[nodiscard]] constexpr bool IsDateCode(char code)
+{
+    const TypeCodeInfo* type = FindTypeCode(code);
+    return type && (type->rule == TypeRule::RequiredDate || type->rule == TypeRule::OptionalDate);
+}
+
+// True when the values of `code` are taxpayer identifiers (an SSN, or an
+// SSN or EIN). False for any other code.
+[[nodiscard]] constexpr bool IsIdentifierCode(char code)
+{
+    const TypeCodeInfo* type = FindTypeCode(code);
+    return type && (type->rule == TypeRule::Ssn || type->rule == TypeRule::Tin);
+}
+
 // The hint text of a type code, or empty for an unknown code.
 [[nodiscard]] std::string_view TypeHint(char code);
 

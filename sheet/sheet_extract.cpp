@@ -13,16 +13,6 @@ namespace ov {
 
 namespace {
 
-bool IsAmountCode(char code)
-{
-    return code == 'C' || code == 'c' || code == '#' || code == 'w';
-}
-
-bool IsDateCode(char code)
-{
-    return code == 'D' || code == 'd' || code == 'b';
-}
-
 bool AllDigits(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), IsAsciiDigit);
@@ -214,7 +204,7 @@ void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCel
 {
     const std::string_view value = Trimmed(cell.text);
     const char code = field.typeCode;
-    if ((code == 'n' || code == 'N') && AllDigits(value) && value.size() < 9)
+    if (IsIdentifierCode(code) && AllDigits(value) && value.size() < 9)
         Warn(row, &field, "LeadingZerosLost",
              QuotedValue(value) + " has " + std::to_string(value.size())
                  + " digits: stored as a number, the identifier has probably lost its leading zeros");
@@ -222,7 +212,7 @@ void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCel
         Warn(row, &field, "LeadingZerosLost",
              QuotedValue(value) + " has " + std::to_string(value.size())
                  + " digits: stored as a number, the ZIP code has probably lost its leading zeros");
-    if ((IsAmountCode(code) || code == 'n' || code == 'N') && IsScientific(value))
+    if ((IsNumberCode(code) || IsIdentifierCode(code)) && IsScientific(value))
         Warn(row, &field, "ScientificNotation",
              QuotedValue(value) + " is in scientific notation, as a spreadsheet shows a long number; digits may be lost");
     if (IsDateCode(code) && AllDigits(value) && value.size() == 5 && (csv_ || cell.kind == CellKind::Number))
@@ -249,7 +239,7 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
     WarnOfChangedValue(row, *cell, field);
     if (!csv_ || cell->kind != CellKind::Text)
         return text;
-    if (IsAmountCode(code) && sheetSettings_.decimalSeparator != '.') {
+    if (IsNumberCode(code) && sheetSettings_.decimalSeparator != '.') {
         const auto fixed = AmountInFixedForm(value, sheetSettings_.decimalSeparator);
         if (!fixed)
             throw SheetError(row.number, cell->column,
@@ -285,7 +275,7 @@ void SheetExtractBuilder::CheckTotalRow(const SheetRow& row)
         const SheetCell* cell = index >= 0 && static_cast<std::size_t>(index) < cellAt_.size()
                                     ? cellAt_[static_cast<std::size_t>(index)]
                                     : nullptr;
-        if (cell && IsAmountCode(supplied_[i].typeCode) && !Trimmed(cell->text).empty()) {
+        if (cell && IsNumberCode(supplied_[i].typeCode) && !Trimmed(cell->text).empty()) {
             Warn(row, nullptr, "TotalRow", "the row says \"Total\" beside amounts: it would be imported as a recipient");
             return;
         }

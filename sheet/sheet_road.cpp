@@ -25,11 +25,6 @@ namespace {
 // Ends a reading once it has given what was asked for.
 struct EnoughRows {};
 
-bool IsAmountCode(char code)
-{
-    return code == 'C' || code == 'c' || code == '#' || code == 'w';
-}
-
 // Reads the rows of `request`'s sheet into `onRow`; `csv` tells which reader read it.
 SheetReadSummary ReadRows(const SheetRoadRequest& request, const RowHandler& onRow, bool& csv)
 {
@@ -62,8 +57,8 @@ SheetReadSummary ReadRows(const SheetRoadRequest& request, const RowHandler& onR
 std::string SheetTermsExplanation(const Problem& p, const RegionalSettings& sheet, int currentYear)
 {
     const RegionalSettings fixed = ExtractRegionalSettings();
-    const bool amount = IsAmountCode(p.typeCode);
-    const bool date = p.typeCode == 'D';
+    const bool amount = IsNumberCode(p.typeCode);
+    const bool date = IsDateCode(p.typeCode);
     if (p.kind != ProblemKind::Error || (!amount && !date)
         || (amount && sheet.decimalSeparator == fixed.decimalSeparator)
         || (date && sheet.dateSeparator == fixed.dateSeparator && sheet.dateOrder == fixed.dateOrder))
@@ -90,7 +85,7 @@ std::string SheetTermsExplanation(const Problem& p, const RegionalSettings& shee
 std::string SheetTermsWarning(const Problem& p, const RegionalSettings& sheet, int currentYear)
 {
     const RegionalSettings fixed = ExtractRegionalSettings();
-    const bool date = p.typeCode == 'D' || p.typeCode == 'd' || p.typeCode == 'b';
+    const bool date = IsDateCode(p.typeCode);
     if (p.kind != ProblemKind::Warning || !date
         || (sheet.dateSeparator == fixed.dateSeparator && sheet.dateOrder == fixed.dateOrder))
         return {};
