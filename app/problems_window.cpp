@@ -7,6 +7,7 @@
 #include "extract/problems/problem_line.h"
 #include "extract/reading/line_reader.h"
 #include "platform/safe_file.h"
+#include "ui/auto_size.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
 #include "ui/wait_cursor.h"
@@ -15,13 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
@@ -225,18 +224,7 @@ TfmProblems::TfmProblems(const ProblemHolder& problems, const std::string& extra
     FillList();
     if (QTreeWidgetItem* first = lvProblems->topLevelItem(0))
         lvProblems->setCurrentItem(first);
-    FitToScreen();
-}
-
-void TfmProblems::FitToScreen()
-{
-    QSize size(960, 460);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
-        // Room for the window's frame and title bar, which the size leaves out.
-        size = size.boundedTo(room.size() - QSize(16, 48));
-    }
-    resize(size);
+    ui::ResizeWithinScreen(*this, QSize(960, 460));
 }
 
 void TfmProblems::CreateLabels(const std::string& extractFile)

@@ -89,8 +89,6 @@ private:
     void CreateDetail();
     void CreateButtonsAndLayout();
     void PrepareSaveDialog(const std::string& extractFile);
-    // 960 by 460 pixels, less where the screen is smaller.
-    void FitToScreen();
     void FillList();
     void ShowDetail(int row);
 

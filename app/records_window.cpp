@@ -1,5 +1,6 @@
 #include "app/records_window.h"
 
+#include "ui/auto_size.h"
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
@@ -9,14 +10,12 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -92,7 +91,7 @@ TfmRecords::TfmRecords(std::unique_ptr<RecordIndex> index, const ProblemHolder* 
     CreateControls(extractFile, problems);
     connect(cbOnlyProblems, &QCheckBox::toggled, this, [this] { ui::Guarded([this] { cbOnlyProblemsClick(); }); });
     connect(bClose, &QPushButton::clicked, this, [this] { close(); });
-    FitToScreen();
+    ui::ResizeWithinScreen(*this, QSize(960, 560));
 }
 
 void TfmRecords::CreateControls(const std::string& extractFile, const ProblemHolder* problems)
@@ -169,17 +168,6 @@ void TfmRecords::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous() && tvRecords->currentIndex().isValid())
         tvRecords->scrollTo(tvRecords->currentIndex(), QAbstractItemView::PositionAtCenter);
-}
-
-void TfmRecords::FitToScreen()
-{
-    QSize size(960, 560);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
-        // Room for the window's frame and title bar, which the size leaves out.
-        size = size.boundedTo(room.size() - QSize(16, 48));
-    }
-    resize(size);
 }
 
 std::unique_ptr<TfmRecords> TfmRecords::Open(const std::string& extractFile, const VerifySettings& settings,

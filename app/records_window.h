@@ -71,8 +71,6 @@ protected:
 private:
     void CreateControls(const std::string& extractFile, const ProblemHolder* problems);
     void CreateTable();
-    // 960 by 560 pixels, less where the screen is smaller.
-    void FitToScreen();
 };
 
 // While it lives, a message box with the caption `caption` that comes up

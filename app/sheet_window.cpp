@@ -10,6 +10,7 @@
 #include "sheet/mapping_file.h"
 #include "sheet/sheet_extract.h"
 #include "sheet/text_encoding.h"
+#include "ui/auto_size.h"
 #include "ui/dialogs.h"
 #include "ui/error_handler.h"
 #include "ui/qt_text.h"
@@ -342,14 +343,10 @@ void TfmSheet::ConnectControls()
 
 void TfmSheet::FitToScreen()
 {
-    QSize size(1100, 700);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect room = screen->availableGeometry();
-        // Room for the window's frame and title bar, which the size leaves out.
-        size = size.boundedTo(room.size() - QSize(16, 48));
-        setMaximumSize(room.size());
-    }
-    resize(size);
+    // A sheet's rows never widen the window past the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setMaximumSize(screen->availableGeometry().size());
+    ui::ResizeWithinScreen(*this, QSize(1100, 700));
 }
 
 void TfmSheet::OpenSheet(const std::string& sheet)

@@ -1,6 +1,8 @@
 #include "ui/auto_size.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <stdexcept>
@@ -51,6 +53,14 @@ bool TAutoSize::eventFilter(QObject* watched, QEvent* event)
         FSized = true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ResizeWithinScreen(QWidget& window, QSize wanted)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        // The size leaves out the window's frame and title bar.
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+    window.resize(wanted);
 }
 
 } // namespace ov::ui

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -38,5 +39,9 @@ private:
     QRect FBounds;
     bool FSized = false;
 };
+
+// Resizes `window` to `wanted`, or to less where the primary screen's free
+// area, less room for the frame and the title bar, is smaller. Never fails.
+void ResizeWithinScreen(QWidget& window, QSize wanted);
 
 } // namespace ov::ui
