@@ -302,18 +302,25 @@ void SheetExtractBuilder::AddRow(const SheetRow& row)
     CheckTotalRow(row);
     if (row.hidden)
         Warn(row, nullptr, "HiddenRow", "the row is hidden or filtered out in the sheet, and is imported all the same");
-    ++records_;
-    if (rowRuns_.empty() || RowOfRecord(records_ - 1) + 1 != row.number)
-        rowRuns_.push_back({records_, row.number});
+    rows_.Add(row.number);
 }
 
-std::uint64_t SheetExtractBuilder::RowOfRecord(std::uint64_t record) const
+void RecordRows::Add(std::uint64_t row)
 {
-    const auto after = std::upper_bound(rowRuns_.begin(), rowRuns_.end(), record,
-                                        [](std::uint64_t r, const RowRun& run) { return r < run.first; });
-    if (after == rowRuns_.begin())
+    ++records_;
+    if (runs_.empty() || RowOf(records_ - 1) + 1 != row)
+        runs_.push_back({records_, row});
+}
+
+std::uint64_t RecordRows::RowOf(std::uint64_t record) const
+{
+    if (record > records_)
         return 0;
-    const RowRun& run = *std::prev(after);
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), record,
+                                        [](std::uint64_t r, const Run& run) { return r < run.first; });
+    if (after == runs_.begin())
+        return 0;
+    const Run& run = *std::prev(after);
     return run.row + (record - run.first);
 }
 

@@ -43,6 +43,28 @@ struct SuppliedColumn {
     bool zip = false; // the label names a ZIP or postal code
 };
 
+// The sheet row each record of an extract came from, kept as the runs where
+// the rows skip (blank rows): memory grows with the skips, not the rows.
+class RecordRows {
+public:
+    // Notes that the next record came from sheet row `row`. Never fails.
+    void Add(std::uint64_t row);
+    // The row record `record` (from 1) came from; 0 for a record not added.
+    // Never fails.
+    [[nodiscard]] std::uint64_t RowOf(std::uint64_t record) const;
+    [[nodiscard]] std::uint64_t Count() const { return records_; }
+
+private:
+    // Record `first` came from `row`, and the records after it from the
+    // rows after it, up to the next run.
+    struct Run {
+        std::uint64_t first;
+        std::uint64_t row;
+    };
+    std::vector<Run> runs_;
+    std::uint64_t records_ = 0;
+};
+
 class SheetExtractBuilder {
 public:
     // `sheetSettings` are the conventions CSV amounts and dates are read in
@@ -63,9 +85,9 @@ public:
     // yet: the whole extract when TakeBytes was never called.
     [[nodiscard]] const std::string& Extract();
     [[nodiscard]] const std::vector<SuppliedColumn>& Supplied() const { return supplied_; }
-    [[nodiscard]] std::uint64_t RecordCount() const { return records_; }
-    // The sheet row record `record` (from 1, at most RecordCount()) came from. Never fails.
-    [[nodiscard]] std::uint64_t RowOfRecord(std::uint64_t record) const;
+    [[nodiscard]] std::uint64_t RecordCount() const { return rows_.Count(); }
+    // The sheet rows the records came from.
+    [[nodiscard]] const RecordRows& Rows() const { return rows_; }
     // The warnings since the last ClearWarnings, in sheet order.
     [[nodiscard]] const std::vector<SheetWarning>& Warnings() const { return warnings_; }
     void ClearWarnings() { warnings_.clear(); }
@@ -80,15 +102,7 @@ private:
     std::string extract_;
     std::vector<SuppliedColumn> supplied_;
     std::vector<long> suppliedIndex_; // the column index of each supplied field
-    // Where the rows behind the records skip (blank rows): record `first`
-    // came from `row`, and the records after it from the rows after it, up to
-    // the next run. Memory grows with the skips, not with the rows.
-    struct RowRun {
-        std::uint64_t first;
-        std::uint64_t row;
-    };
-    std::vector<RowRun> rowRuns_;
-    std::uint64_t records_ = 0;
+    RecordRows rows_;
     std::vector<const SheetCell*> cellAt_; // the current row's cells by column index
     std::vector<SheetWarning> warnings_;
     RegionalSettings sheetSettings_;

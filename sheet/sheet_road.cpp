@@ -172,8 +172,7 @@ public:
             return;
         }
         Flush(builder_->Extract());
-        extract_.records_ = builder_->RecordCount();
-        extract_.builder_ = builder_;
+        extract_.rows_ = builder_->Rows();
         extract_.blankRows_ = summary.blankRows;
         extract_.read_ = true;
     }
@@ -211,7 +210,7 @@ public:
             sheetTerms = p.kind == ProblemKind::Error
                              ? SheetTermsExplanation(p, settings_.regional, settings_.currentYear)
                              : SheetTermsWarning(p, settings_.regional, settings_.currentYear);
-        Add(p.kind, builder_->RowOfRecord(p.record), column.column, column.header, std::string(p.fault),
+        Add(p.kind, builder_->Rows().RowOf(p.record), column.column, column.header, std::string(p.fault),
             field + (sheetTerms.empty() ? p.explanation : sheetTerms), &p);
     }
 
@@ -220,7 +219,7 @@ private:
     {
         if (!builder_) {
             extract_.match_ = MatchColumns(row, request_.mapping);
-            builder_ = std::make_shared<SheetExtractBuilder>(*extract_.match_, settings_.regional,
+            builder_ = std::make_unique<SheetExtractBuilder>(*extract_.match_, settings_.regional,
                                                              settings_.currentYear, csv_);
             header_ = row;
             ReportIgnoredColumns();
@@ -277,7 +276,7 @@ private:
     const SheetRoadRequest& request_;
     const VerifySettings& settings_;
     SheetProblemSink& problems_;
-    std::shared_ptr<SheetExtractBuilder> builder_;
+    std::unique_ptr<SheetExtractBuilder> builder_;
     SheetRow header_;
     bool csv_ = false;
 };
@@ -302,11 +301,6 @@ SheetExtract::SheetExtract(const SheetRoadRequest& request, const VerifySettings
 }
 
 SheetExtract::~SheetExtract() = default;
-
-std::uint64_t SheetExtract::RowOfRecord(std::uint64_t record) const
-{
-    return builder_ ? builder_->RowOfRecord(record) : 0;
-}
 
 std::optional<std::string> SheetExtract::ExtractReadPath() const
 {

@@ -12,6 +12,7 @@
 #include "extract/verification/verification.h"
 #include "sheet/column_matching.h"
 #include "sheet/sheet.h"
+#include "sheet/sheet_extract.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace ov {
-
-class SheetExtractBuilder;
 
 struct SheetRoadRequest {
     std::string sheet;     // the sheet's path
@@ -122,10 +121,10 @@ public:
     [[nodiscard]] std::optional<std::string> ExtractReadPath() const;
     // The match of the header row; none when the sheet failed before it.
     [[nodiscard]] const std::optional<ColumnMatch>& Match() const { return match_; }
-    [[nodiscard]] std::uint64_t Records() const { return records_; }
+    [[nodiscard]] std::uint64_t Records() const { return rows_.Count(); }
     // The sheet row record `record` (from 1) came from; 0 before the sheet
     // was read. Never fails.
-    [[nodiscard]] std::uint64_t RowOfRecord(std::uint64_t record) const;
+    [[nodiscard]] std::uint64_t RowOfRecord(std::uint64_t record) const { return rows_.RowOf(record); }
     [[nodiscard]] std::uint64_t BlankRows() const { return blankRows_; }
     [[nodiscard]] std::uint64_t Errors() const { return errors_; }
     [[nodiscard]] std::uint64_t Warnings() const { return warnings_; }
@@ -153,10 +152,9 @@ private:
         void operator()(std::FILE* f) const noexcept;
     };
     std::unique_ptr<std::FILE, CloseSpool> spool_;
-    std::shared_ptr<SheetExtractBuilder> builder_; // what the reading built, kept for its rows
+    RecordRows rows_; // of the whole sheet once it was read
     std::unique_ptr<ConversionRun> conversion_;   // with ExtractAndImportFile
     std::optional<ColumnMatch> match_;
-    std::uint64_t records_ = 0;
     std::uint64_t blankRows_ = 0;
     std::uint64_t errors_ = 0;
     std::uint64_t warnings_ = 0;

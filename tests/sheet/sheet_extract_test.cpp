@@ -39,8 +39,8 @@ TEST(SheetExtract, FormKeyAndRecordsInFieldOrder)
         << extract;
     EXPECT_EQ(DataLines(builder), "Smith\r\n02134\r\n123-45-6789\r\n100.00\r\nJones\r\n\r\n\r\n7\r\n");
     ASSERT_EQ(builder.RecordCount(), 2U);
-    EXPECT_EQ(builder.RowOfRecord(1), 2U);
-    EXPECT_EQ(builder.RowOfRecord(2), 5U);
+    EXPECT_EQ(builder.Rows().RowOf(1), 2U);
+    EXPECT_EQ(builder.Rows().RowOf(2), 5U);
 }
 
 TEST(SheetExtract, CsvAmountsAndDatesUnderTheSheetsSettings)
@@ -183,7 +183,9 @@ TEST(SheetExtract, EachRecordKnowsItsRowAcrossBlankRows)
         builder.AddRow(Row(row, {"Smith"}));
     ASSERT_EQ(builder.RecordCount(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(builder.RowOfRecord(i + 1), rows[i]) << "record " << i + 1;
+        EXPECT_EQ(builder.Rows().RowOf(i + 1), rows[i]) << "record " << i + 1;
+    EXPECT_EQ(builder.Rows().RowOf(0), 0U);
+    EXPECT_EQ(builder.Rows().RowOf(std::size(rows) + 1), 0U);
 }
 
 TEST(SheetExtract, ADateOfTheExtractInTheSheetsOrder)
