@@ -8,6 +8,8 @@
 //
 //   ovdm_bench OVDM SIZE_MB WORK_FOLDER [DESKTOP_RUNNER]
 
+#include "random.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,18 +23,8 @@
 
 namespace {
 
-struct Random {
-    std::uint64_t s = 0x9E3779B97F4A7C15ull;
-    std::uint64_t Next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    }
-    std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-    template <class T, std::size_t N> const T& Pick(const T (&a)[N]) { return a[Below(N)]; }
-};
+using ov::bench::Random;
+constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15ull;
 
 const char* const kFirst[] = {"JAMES", "Mary", "ROBERT", "Patricia", "John", "JENNIFER", "Michael", "Linda",
                               "DAVID", "Elizabeth", "José", "Zoë"};
@@ -204,7 +196,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::string block = "FORM W-2\r\nKEY 063" + std::string(63, '1') + "\r\n{BEGIN DATA}\r\n";
-    Random random;
+    Random random{kSeed};
     std::uint64_t written = 0, records = 0;
     while (written < target) {
         for (int i = 0; i < 256; ++i)

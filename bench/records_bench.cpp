@@ -15,6 +15,8 @@
 #include "schema/schema.h"
 #include "ui/error_handler.h"
 
+#include "random.h"
+
 #include <QApplication>
 #include <QTableView>
 
@@ -41,17 +43,8 @@ double PeakRssMb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-struct Random {
-    std::uint64_t s = 0x2545F4914F6CDD1Dull;
-    std::uint64_t Next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    }
-    unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-};
+using ov::bench::Random;
+constexpr std::uint64_t kSeed = 0x2545F4914F6CDD1Dull;
 
 const char* const kWords[] = {"SMITH", "Garcia", "MAIN ST", "Portland", "OR", "ACME INC", "Box 4", "JR", "CA"};
 
@@ -63,16 +56,16 @@ void AppendValue(char code, std::uint64_t n, Random& r, std::string& out)
     case 'c':
         if (r.Below(4) == 0)
             return;
-        std::snprintf(text, sizeof text, "%u.%02u", r.Below(1500000), r.Below(100));
+        std::snprintf(text, sizeof text, "%zu.%02zu", r.Below(1500000), r.Below(100));
         out += text;
         return;
     case 'n':
         // Areas below 600: 666 is no area, and would warn.
-        std::snprintf(text, sizeof text, "%03u-%02u-%04u", 100 + r.Below(500), 10 + r.Below(89), 1000 + r.Below(8999));
+        std::snprintf(text, sizeof text, "%03zu-%02zu-%04zu", 100 + r.Below(500), 10 + r.Below(89), 1000 + r.Below(8999));
         out += text;
         return;
     case 'u':
-        std::snprintf(text, sizeof text, "%02u", r.Below(100));
+        std::snprintf(text, sizeof text, "%02zu", r.Below(100));
         out += text;
         return;
     case 'I':
@@ -98,7 +91,7 @@ bool WriteExtract(const std::string& path, std::uint64_t records, const std::set
     if (f == nullptr)
         return false;
     std::string block = "FORM W-2\r\nKEY 063" + std::string(fields.size(), '1') + "\r\n{BEGIN DATA}\r\n";
-    Random random;
+    Random random{kSeed};
     for (std::uint64_t n = 1; n <= records; ++n) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             // Field 20, Wages, holds the planted problems.
