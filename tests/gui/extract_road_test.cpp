@@ -2,6 +2,7 @@
 // and a dropped file, each from the extract on disk to the import file, the
 // registry file and the boxes the user sees, and every way a run can end.
 #include "fake_dialogs.h"
+#include "road_test_scene.h"
 #include "gui_test_util.h"
 
 #include "app/main_window.h"
@@ -174,26 +175,16 @@ bool DropOnWindow(const QMimeData& data)
 class ExtractRoadTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        ui::SetApplicationTitle("Orvane Data Merge Module ");
-        // Amounts read with "." whatever the machine's locale.
-        qputenv("LC_ALL", "C");
-        // A successful run closes the main window; the test goes on.
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
+    void initTestCase() { test::StartRoadTests(); }
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir->filePath(QStringLiteral("config"))));
-        FDialogs = std::make_unique<test::FakeDialogs>();
+        FScene = std::make_unique<test::RoadTestScene>();
+        QVERIFY(FScene->dir->isValid());
     }
     void cleanup()
     {
         DestroyForms();
-        FDialogs.reset();
-        FDir.reset();
+        FScene.reset();
     }
 
     void commandLineRunWritesImportFileAndEnds();
@@ -240,7 +231,7 @@ private:
     // `name` is absolute) and returns its path.
     QString WriteExtract(const QString& name, const QByteArray& bytes)
     {
-        const QString path = QDir::isAbsolutePath(name) ? name : FDir->filePath(name);
+        const QString path = QDir::isAbsolutePath(name) ? name : FScene->dir->filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -257,13 +248,12 @@ private:
     // Runs "&Verify an Extract" on `extract`, answering the summary with `answer`.
     void ButtonRun(const QString& extract, QMessageBox::StandardButton answer)
     {
-        FDialogs->OpenAnswer = extract;
-        FDialogs->MessageAnswer = answer;
+        FScene->dialogs->OpenAnswer = extract;
+        FScene->dialogs->MessageAnswer = answer;
         QTest::mouseClick(Form1->bVerify, Qt::LeftButton);
     }
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<test::FakeDialogs> FDialogs;
+    std::unique_ptr<test::RoadTestScene> FScene;
 };
 
 void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
@@ -272,8 +262,8 @@ void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
     // The argument comes with blanks around it, which are not part of the path.
     StartProgram({" " + QFile::encodeName(extract).toStdString() + "\t "});
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const test::MessageCall& box = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const test::MessageCall& box = FScene->dialogs->Messages[0];
     QCOMPARE(box.caption, kInstructionsBox);
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -281,13 +271,13 @@ void ExtractRoadTest::commandLineRunWritesImportFileAndEnds()
     QCOMPARE(lines.size(), 16);
     QCOMPARE(lines[0], QStringLiteral("Data Extract \"nec.txt\" has been saved as"));
     QCOMPARE(lines[2], QStringLiteral("FILE:  2021DM_nec.txt"));
-    QCOMPARE(lines[3], QStringLiteral("FOLDER:  ") + FDir->filePath(QStringLiteral("data dir/")));
+    QCOMPARE(lines[3], QStringLiteral("FOLDER:  ") + FScene->dir->filePath(QStringLiteral("data dir/")));
     QCOMPARE(lines[12], QStringLiteral("- Select Form \"1099-NEC\" from the \"Forms\" menu."));
-    QCOMPARE(FDialogs->Beeps, 0);
+    QCOMPARE(FScene->dialogs->Beeps, 0);
 
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
     QCOMPARE(RegistryFolder(),
-             std::optional<std::string>(QFile::encodeName(FDir->filePath(QStringLiteral("data dir/"))).toStdString()));
+             std::optional<std::string>(QFile::encodeName(FScene->dir->filePath(QStringLiteral("data dir/"))).toStdString()));
 
     // The run ends the program, with a success for its caller.
     QVERIFY(!Form1->isVisible());
@@ -323,7 +313,7 @@ void ExtractRoadTest::commandLineRunWithoutArgumentDoesNothing()
     QFETCH(bool, withArgument);
     QFETCH(QByteArray, argument);
     StartProgram(withArgument ? std::vector<std::string>{argument.toStdString()} : std::vector<std::string>{});
-    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(FScene->dialogs->Messages.empty());
     QVERIFY(Form1->isVisible());
     QVERIFY(Form1->ExtractFile.empty());
     QCOMPARE(Form1->coForm->currentText(), QString());
@@ -341,13 +331,13 @@ void ExtractRoadTest::commandLineRunOfMissingFileShowsUsage_data()
 void ExtractRoadTest::commandLineRunOfMissingFileShowsUsage()
 {
     QFETCH(QString, name);
-    QDir(FDir->path()).mkdir(QStringLiteral("folder.txt"));
-    const QString path = FDir->filePath(name);
+    QDir(FScene->dir->path()).mkdir(QStringLiteral("folder.txt"));
+    const QString path = FScene->dir->filePath(name);
     StartProgram({"  " + QFile::encodeName(path).toStdString() + " "});
 
     // The box and nothing after it: no error box for the silent cancel.
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const test::MessageCall& box = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const test::MessageCall& box = FScene->dialogs->Messages[0];
     QCOMPARE(box.caption, kMainCaption);
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -415,8 +405,8 @@ void ExtractRoadTest::failedCommandLineRunLeavesWindowOpen()
     const QString path = WriteExtract(QStringLiteral("nec.txt"), extract);
     StartProgram({QFile::encodeName(path).toStdString()});
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const test::MessageCall& box = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const test::MessageCall& box = FScene->dialogs->Messages[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, QMessageBox::Critical);
     const QStringList lines = Lines(box.text);
@@ -463,8 +453,8 @@ void ExtractRoadTest::outputFailureEndsRunWithPlatformMessage()
     StartProgram({QFile::encodeName(extract).toStdString()});
 
     // The platform's message, and no instructions.
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const test::MessageCall& box = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const test::MessageCall& box = FScene->dialogs->Messages[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, QMessageBox::Critical);
     if (registryBlocked) {
@@ -500,8 +490,8 @@ void ExtractRoadTest::buttonRunAsksBeforeWriting()
     const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNec);
     ButtonRun(extract, QMessageBox::StandardButton(answer));
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t(yes ? 2 : 1));
-    const test::MessageCall& summary = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t(yes ? 2 : 1));
+    const test::MessageCall& summary = FScene->dialogs->Messages[0];
     QCOMPARE(summary.caption, kSummaryBox);
     QCOMPARE(summary.icon, QMessageBox::Question);
     QCOMPARE(summary.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -519,9 +509,9 @@ void ExtractRoadTest::buttonRunAsksBeforeWriting()
     QCOMPARE(Lines(summary.text), expected);
 
     if (yes) {
-        QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
+        QCOMPARE(FScene->dialogs->Messages[1].caption, kInstructionsBox);
         QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
-        QCOMPARE(RegistryFolder(), std::optional<std::string>(QFile::encodeName(FDir->path() + "/").toStdString()));
+        QCOMPARE(RegistryFolder(), std::optional<std::string>(QFile::encodeName(FScene->dir->path() + "/").toStdString()));
     } else {
         QVERIFY(!QFile::exists(ImportPathOf(extract)));
         QVERIFY(!RegistryFolder());
@@ -539,11 +529,11 @@ void ExtractRoadTest::cancelledOpenDialogChangesNothing()
     StartProgram();
     const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNec);
     ButtonRun(extract, QMessageBox::No);
-    FDialogs->Messages.clear();
+    FScene->dialogs->Messages.clear();
 
     ButtonRun(QString(), QMessageBox::Yes); // cancelled
-    QVERIFY(FDialogs->Messages.empty());
-    QCOMPARE(FDialogs->Beeps, 1);
+    QVERIFY(FScene->dialogs->Messages.empty());
+    QCOMPARE(FScene->dialogs->Beeps, 1);
     QCOMPARE(ui::ToQString(Form1->ExtractFile), extract);
     QCOMPARE(Form1->coForm->currentText(), QStringLiteral("1099-NEC"));
     QCOMPARE(TickedRows(), kNecTicks);
@@ -561,15 +551,15 @@ void ExtractRoadTest::buttonRunOfUnopenableFileEmptiesLines_data()
 void ExtractRoadTest::buttonRunOfUnopenableFileEmptiesLines()
 {
     QFETCH(QString, name);
-    QDir(FDir->path()).mkdir(QStringLiteral("folder.txt"));
+    QDir(FScene->dir->path()).mkdir(QStringLiteral("folder.txt"));
     StartProgram();
     ButtonRun(WriteExtract(QStringLiteral("nec.txt"), kNec), QMessageBox::No);
-    FDialogs->Messages.clear();
+    FScene->dialogs->Messages.clear();
 
-    const QString path = FDir->filePath(name);
+    const QString path = FScene->dir->filePath(name);
     ButtonRun(path, QMessageBox::Yes);
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const test::MessageCall& box = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const test::MessageCall& box = FScene->dialogs->Messages[0];
     QCOMPARE(box.caption, kErrorCaption);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.text.startsWith(QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ")),
@@ -608,13 +598,13 @@ void ExtractRoadTest::failedButtonRunKeepsWhatItGotTo()
     QFETCH(QString, keyFlags);
     StartProgram();
     ButtonRun(WriteExtract(QStringLiteral("nec.txt"), kNec), QMessageBox::No);
-    FDialogs->Messages.clear();
+    FScene->dialogs->Messages.clear();
 
     const QString path = WriteExtract(QStringLiteral("loan.txt"), second);
     ButtonRun(path, QMessageBox::Yes);
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].icon, QMessageBox::Critical);
-    QCOMPARE(Lines(FDialogs->Messages[0].text).back(), QStringLiteral("EXTRACT = ") + path + ".");
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(Lines(FScene->dialogs->Messages[0].text).back(), QStringLiteral("EXTRACT = ") + path + ".");
     QCOMPARE(Form1->coForm->currentText(), form);
     QCOMPARE(TickedRows(), ticked);
     QCOMPARE(ui::ToQString(Form1->FormName), formName);
@@ -630,17 +620,17 @@ void ExtractRoadTest::twoButtonRunsInARow()
     ButtonRun(first, QMessageBox::Yes);
     ButtonRun(second, QMessageBox::Yes);
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{4});
-    const QStringList summary = Lines(FDialogs->Messages[2].text);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{4});
+    const QStringList summary = Lines(FScene->dialogs->Messages[2].text);
     QCOMPARE(summary[0], QStringLiteral("EXTRACT: ") + second);
     QCOMPARE(summary[2], QStringLiteral("RETURNS: 1098-E"));
     QCOMPARE(summary[3], QStringLiteral("RECORDS: 1"));
-    QCOMPARE(FDialogs->Messages[3].caption, kInstructionsBox);
-    QCOMPARE(FDialogs->Beeps, 2);
+    QCOMPARE(FScene->dialogs->Messages[3].caption, kInstructionsBox);
+    QCOMPARE(FScene->dialogs->Beeps, 2);
 
     QCOMPARE(FileBytes(ImportPathOf(first)), std::optional<QByteArray>(kNecImport));
     QCOMPARE(FileBytes(ImportPathOf(second)), std::optional<QByteArray>(kStudentLoanImport));
-    QCOMPARE(RegistryFolder(), std::optional<std::string>(QFile::encodeName(FDir->filePath("two/")).toStdString()));
+    QCOMPARE(RegistryFolder(), std::optional<std::string>(QFile::encodeName(FScene->dir->filePath("two/")).toStdString()));
     // Only the second form's rows, ticked as its KEY says.
     QCOMPARE(Form1->coForm->currentText(), QStringLiteral("1098-E"));
     QCOMPARE(Form1->FieldCount(), 19);
@@ -657,8 +647,8 @@ void ExtractRoadTest::badValueSelectsItsRowAndKeepsEarlierRecords()
                                       Replaced(kNec, "PAYEE TWO\r\n\r\n", "PAYEE TWO\r\n100\r\n"));
     ButtonRun(path, QMessageBox::Yes);
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const QStringList lines = Lines(FDialogs->Messages[0].text);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const QStringList lines = Lines(FScene->dialogs->Messages[0].text);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[2], QStringLiteral("Record # 2, Field # 2"));
     QCOMPARE(lines[3], QStringLiteral("Destination field \"USPS Delivery Point\" maps to an invalid "
@@ -687,16 +677,16 @@ void ExtractRoadTest::waitCursorIsGoneWhenBoxShows()
     QFETCH(QString, caption);
     StartProgram();
     ButtonRun(WriteExtract(QStringLiteral("nec.txt"), extract), QMessageBox::No);
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].caption, caption);
-    QVERIFY(!FDialogs->Messages[0].waitCursor);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, caption);
+    QVERIFY(!FScene->dialogs->Messages[0].waitCursor);
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void ExtractRoadTest::markupInMessageIsShownAsPlainText()
 {
     // The boxes of Qt itself, not the fake ones.
-    FDialogs.reset();
+    FScene->dialogs.reset();
     const QString path = WriteExtract(QStringLiteral("a<i>b&amp;.txt"),
                                       Replaced(kNec, "\r\n+75\r\n", "\r\n<b>75</b>\r\n"));
     QString shownText;
@@ -726,8 +716,8 @@ void ExtractRoadTest::fileNameBeyondLatin1Opens()
     StartProgram();
     const QString extract = WriteExtract(QStringLiteral("Отчёт 2021.txt"), kNec);
     ButtonRun(extract, QMessageBox::Yes);
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{2});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kSummaryBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
 }
 
@@ -743,7 +733,7 @@ void ExtractRoadTest::fileNameBeyondAsciiShownInEveryBox()
     // Each box names the file as the file manager shows it, so that the user
     // finds the file the instructions name.
     QFETCH(QString, name);
-    const QString folder = FDir->filePath(QStringLiteral("donn\u00E9es"));
+    const QString folder = FScene->dir->filePath(QStringLiteral("donn\u00E9es"));
     const QString extract = WriteExtract(folder + QLatin1Char('/') + name, kNec);
     const QString missing = folder + QStringLiteral("/manquant \u00E9t\u00E9.txt");
     StartProgram({QFile::encodeName(missing).toStdString()});
@@ -751,14 +741,14 @@ void ExtractRoadTest::fileNameBeyondAsciiShownInEveryBox()
     const QString bad = WriteExtract(folder + QStringLiteral("/bad ") + name, Replaced(kNec, "+75", "7.5.0"));
     ButtonRun(bad, QMessageBox::Yes);
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{4});
-    QCOMPARE(Lines(FDialogs->Messages[0].text).value(2), missing);
-    QCOMPARE(Lines(FDialogs->Messages[1].text).value(0), QStringLiteral("EXTRACT: ") + extract);
-    const QStringList instructions = Lines(FDialogs->Messages[2].text);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{4});
+    QCOMPARE(Lines(FScene->dialogs->Messages[0].text).value(2), missing);
+    QCOMPARE(Lines(FScene->dialogs->Messages[1].text).value(0), QStringLiteral("EXTRACT: ") + extract);
+    const QStringList instructions = Lines(FScene->dialogs->Messages[2].text);
     QCOMPARE(instructions.value(0), QStringLiteral("Data Extract \"") + name + QStringLiteral("\" has been saved as"));
     QCOMPARE(instructions.value(2), QStringLiteral("FILE:  2021DM_") + name);
     QCOMPARE(instructions.value(3), QStringLiteral("FOLDER:  ") + folder + QLatin1Char('/'));
-    QCOMPARE(Lines(FDialogs->Messages[3].text).value(0), QStringLiteral("EXTRACT = ") + bad);
+    QCOMPARE(Lines(FScene->dialogs->Messages[3].text).value(0), QStringLiteral("EXTRACT = ") + bad);
     // The file the instructions name is there.
     QCOMPARE(FileBytes(folder + QStringLiteral("/2021DM_") + name), std::optional<QByteArray>(kNecImport));
 }
@@ -780,8 +770,8 @@ void ExtractRoadTest::quotedValueShownInItsOwnCharacterSet()
     QFETCH(QString, shown);
     const QString extract = WriteExtract(QStringLiteral("Relev\u00E9.txt"), Replaced(kNec, "+75", value));
     StartProgram({QFile::encodeName(extract).toStdString()});
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    const QStringList lines = Lines(FDialogs->Messages[0].text);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    const QStringList lines = Lines(FScene->dialogs->Messages[0].text);
     QCOMPARE(lines.value(0), QStringLiteral("EXTRACT = ") + extract);
     QCOMPARE(lines.value(3), QStringLiteral("Destination field \"Nonemployee compensation\" maps to an invalid "
                                             "currency value \"") + shown + QStringLiteral("\""));
@@ -812,7 +802,7 @@ void ExtractRoadTest::exitStatusFollowsTheCommandLineExtract()
     const QString other = WriteExtract(QStringLiteral("other/nec.txt"), kNec);
     WriteExtract(QStringLiteral("nec.txt"), kNec);
     ButtonRun(sameExtract ? path : other, QMessageBox::StandardButton(answer));
-    QCOMPARE(FDialogs->Messages.size(), std::size_t(answer == QMessageBox::Yes ? 3 : 2));
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t(answer == QMessageBox::Yes ? 3 : 2));
     QCOMPARE(Form1->CommandLineRunFailed(), failed);
     QCOMPARE(FileBytes(ImportPathOf(path)).has_value(), !failed);
 }
@@ -821,15 +811,15 @@ void ExtractRoadTest::droppedFileStartsButtonRun()
 {
     StartProgram();
     const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNec);
-    FDialogs->MessageAnswer = QMessageBox::Yes;
+    FScene->dialogs->MessageAnswer = QMessageBox::Yes;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(extract)});
     QVERIFY(DropOnWindow(data));
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
-    QCOMPARE(Lines(FDialogs->Messages[0].text)[0], QStringLiteral("EXTRACT: ") + extract);
-    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{2});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kSummaryBox);
+    QCOMPARE(Lines(FScene->dialogs->Messages[0].text)[0], QStringLiteral("EXTRACT: ") + extract);
+    QCOMPARE(FScene->dialogs->Messages[1].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecImport));
     // The open dialog then proposes the dropped file.
     QCOMPARE(Form1->OpenDialog.FileName, extract);
@@ -856,13 +846,13 @@ void ExtractRoadTest::dropOfOtherThanOneFileIsRefused()
     QMimeData data;
     QList<QUrl> list;
     for (const QString& url : urls)
-        list << (url.contains(QLatin1Char(':')) ? QUrl(url) : QUrl::fromLocalFile(FDir->filePath(url)));
+        list << (url.contains(QLatin1Char(':')) ? QUrl(url) : QUrl::fromLocalFile(FScene->dir->filePath(url)));
     if (!list.isEmpty())
         data.setUrls(list);
     if (!text.isEmpty())
         data.setText(text);
     QVERIFY(!DropOnWindow(data));
-    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(FScene->dialogs->Messages.empty());
     QVERIFY(Form1->ExtractFile.empty());
 }
 
@@ -899,7 +889,7 @@ void ExtractRoadTest::problemsButtonFollowsTheLatestRun()
     QFETCH(std::uint64_t, warnings);
     StartProgram();
     QList<bool> shownAtBox;
-    FDialogs->OnMessage = [&shownAtBox](const test::MessageCall&) { shownAtBox << Form1->bProblems->isVisible(); };
+    FScene->dialogs->OnMessage = [&shownAtBox](const test::MessageCall&) { shownAtBox << Form1->bProblems->isVisible(); };
     if (!first.isEmpty())
         ButtonRun(WriteExtract(QStringLiteral("first.txt"), first), QMessageBox::No);
     shownAtBox.clear();
@@ -918,9 +908,9 @@ void ExtractRoadTest::failedRunListsEveryProblem()
     ButtonRun(path, QMessageBox::Yes);
 
     // The box of the first bad value, as ever; then the button.
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].caption, kErrorCaption);
-    QCOMPARE(Lines(FDialogs->Messages[0].text).value(2), QStringLiteral("Record # 1, Field # 3"));
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kErrorCaption);
+    QCOMPARE(Lines(FScene->dialogs->Messages[0].text).value(2), QStringLiteral("Record # 1, Field # 3"));
     QVERIFY(Form1->bProblems->isVisible());
     QVERIFY(!QFile::exists(ImportPathOf(path)));
 
@@ -958,7 +948,7 @@ void ExtractRoadTest::failedRunListsEveryProblem()
     }
     // The window is gone and the run's state is as the box left it.
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
     QCOMPARE(CurrentRow(), 16);
 }
 
@@ -968,8 +958,8 @@ void ExtractRoadTest::runWithWarningsSaysSoInItsSummary()
     const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNecWithWarning);
     ButtonRun(extract, QMessageBox::Yes);
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-    const test::MessageCall& summary = FDialogs->Messages[0];
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{2});
+    const test::MessageCall& summary = FScene->dialogs->Messages[0];
     QCOMPARE(summary.caption, kSummaryBox);
     QCOMPARE(summary.icon, QMessageBox::Question);
     const QStringList expected = {
@@ -989,7 +979,7 @@ void ExtractRoadTest::runWithWarningsSaysSoInItsSummary()
                  && summary.details.contains(QStringLiteral("-75.25")) && !summary.details.contains(QLatin1Char('\n')),
              qPrintable(summary.details));
     // A warning changes nothing in what is written.
-    QCOMPARE(FDialogs->Messages[1].caption, kInstructionsBox);
+    QCOMPARE(FScene->dialogs->Messages[1].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));
 
     QVERIFY(Form1->bProblems->isVisible());
@@ -1006,8 +996,8 @@ void ExtractRoadTest::commandLineRunWithWarningsStillEnds()
 {
     const QString extract = WriteExtract(QStringLiteral("nec.txt"), kNecWithWarning);
     StartProgram({QFile::encodeName(extract).toStdString()});
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].caption, kInstructionsBox);
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kInstructionsBox);
     QCOMPARE(FileBytes(ImportPathOf(extract)), std::optional<QByteArray>(kNecWithWarningImport));
     QVERIFY(!Form1->isVisible());
     QVERIFY(!Form1->CommandLineRunFailed());
@@ -1057,13 +1047,13 @@ void ExtractRoadTest::longReadingShowsProgressAndCanBeCancelled()
     QVERIFY(shown > 0);
     QVERIFY(Form1->findChild<QProgressDialog*>(QStringLiteral("fmReadProgress")) == nullptr);
     if (cancel) {
-        QCOMPARE(FDialogs->Messages.size(), std::size_t{0});
+        QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{0});
         QVERIFY(!QFile::exists(ImportPathOf(extract)));
         QVERIFY(!Form1->bProblems->isVisible());
     } else {
         QVERIFY2(highest > 500, qPrintable(QString::number(highest)));
-        QCOMPARE(FDialogs->Messages.size(), std::size_t{2});
-        QCOMPARE(FDialogs->Messages[0].caption, kSummaryBox);
+        QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{2});
+        QCOMPARE(FScene->dialogs->Messages[0].caption, kSummaryBox);
         QVERIFY(QFile::exists(ImportPathOf(extract)));
     }
 }

@@ -2,6 +2,7 @@
 // problems it locates, what it writes (extract, import file, mapping file)
 // and when, and the main window handing it a dropped sheet.
 #include "fake_dialogs.h"
+#include "road_test_scene.h"
 #include "gui_test_util.h"
 
 #include <QTest>
@@ -132,26 +133,18 @@ std::optional<QByteArray> ImportOfExtract(const QString& extract)
 class SheetWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        ui::SetApplicationTitle("Orvane Data Merge Module ");
-        // Amounts read with "." whatever the machine's locale.
-        qputenv("LC_ALL", "C");
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
+    void initTestCase() { test::StartRoadTests(); }
     void init()
     {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir->filePath(QStringLiteral("config"))));
-        FDialogs = std::make_unique<test::FakeDialogs>();
+        FScene = std::make_unique<test::RoadTestScene>();
+        QVERIFY(FScene->dir->isValid());
     }
     void cleanup()
     {
+        // A test may have read the sheet under other settings.
         qputenv("LC_ALL", "C");
         DestroyForms();
-        FDialogs.reset();
-        FDir.reset();
+        FScene.reset();
     }
 
     void badCellsAreLocatedAndNothingIsWritten();
@@ -177,7 +170,7 @@ private slots:
 private:
     QString Write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = FDir->filePath(name);
+        const QString path = FScene->dir->filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
@@ -187,14 +180,13 @@ private:
     QString CopyFixture(const QString& name)
     {
         const QString source = QFINDTESTDATA(QStringLiteral("../sheet/data/libreoffice/") + name);
-        const QString path = FDir->filePath(name);
+        const QString path = FScene->dir->filePath(name);
         if (source.isEmpty() || !QFile::copy(source, path))
             qFatal("cannot copy the fixture %s", qPrintable(name));
         return path;
     }
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    std::unique_ptr<test::FakeDialogs> FDialogs;
+    std::unique_ptr<test::RoadTestScene> FScene;
 };
 
 void SheetWindowTest::badCellsAreLocatedAndNothingIsWritten()
@@ -240,8 +232,8 @@ void SheetWindowTest::badCellsAreLocatedAndNothingIsWritten()
     QVERIFY(!window.bConvert->isEnabled());
     QVERIFY(!window.bSaveExtract->toolTip().isEmpty());
     QVERIFY(window.bSaveMapping->isEnabled());
-    QVERIFY(FDialogs->Messages.empty());
-    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.csv")});
+    QVERIFY(FScene->dialogs->Messages.empty());
+    QCOMPARE(QDir(FScene->dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.csv")});
 }
 
 void SheetWindowTest::convertGivesTheImportFileOfTheExtractRoad_data()
@@ -268,18 +260,18 @@ void SheetWindowTest::convertGivesTheImportFileOfTheExtractRoad()
     QTest::mouseClick(window.bConvert, Qt::LeftButton);
 
     // The instructions box of the extract road, and nothing before it.
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].caption, kInstructionsBox);
-    QCOMPARE(FDialogs->Messages[0].icon, QMessageBox::NoIcon);
-    QVERIFY(FDialogs->Messages[0].text.startsWith(QStringLiteral("Data Extract \"W-2_en.txt\" has been saved as")));
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kInstructionsBox);
+    QCOMPARE(FScene->dialogs->Messages[0].icon, QMessageBox::NoIcon);
+    QVERIFY(FScene->dialogs->Messages[0].text.startsWith(QStringLiteral("Data Extract \"W-2_en.txt\" has been saved as")));
 
-    const QString extract = FDir->filePath(QStringLiteral("W-2_en.txt"));
-    const std::optional<QByteArray> import = FileBytes(FDir->filePath(QStringLiteral("2021DM_W-2_en.txt")));
+    const QString extract = FScene->dir->filePath(QStringLiteral("W-2_en.txt"));
+    const std::optional<QByteArray> import = FileBytes(FScene->dir->filePath(QStringLiteral("2021DM_W-2_en.txt")));
     QVERIFY(FileBytes(extract).has_value());
     QVERIFY(import.has_value());
     QCOMPARE(import, ImportOfExtract(handWritten));
     QCOMPARE(ReadUserRegistryString(kImportKeyPath, kTextDirectoryValue),
-             std::optional<std::string>(Bytes(FDir->path() + QLatin1Char('/'))));
+             std::optional<std::string>(Bytes(FScene->dir->path() + QLatin1Char('/'))));
 }
 
 void SheetWindowTest::convertAsksBeforeReplacingAnExtract_data()
@@ -299,16 +291,16 @@ void SheetWindowTest::convertAsksBeforeReplacingAnExtract()
     const QString extract = Write(QStringLiteral("W-2_en.txt"), earlier);
     TfmSheet window;
     window.OpenSheet(Bytes(sheet));
-    FDialogs->MessageAnswer = static_cast<QMessageBox::StandardButton>(answer);
+    FScene->dialogs->MessageAnswer = static_cast<QMessageBox::StandardButton>(answer);
     QTest::mouseClick(window.bConvert, Qt::LeftButton);
 
-    QVERIFY(!FDialogs->Messages.empty());
-    QCOMPARE(FDialogs->Messages[0].caption, kCaption);
-    QCOMPARE(FDialogs->Messages[0].icon, QMessageBox::Question);
-    QVERIFY(FDialogs->Messages[0].text.contains(extract));
-    QCOMPARE(FDialogs->Messages.size(), std::size_t(replaced ? 2 : 1));
+    QVERIFY(!FScene->dialogs->Messages.empty());
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kCaption);
+    QCOMPARE(FScene->dialogs->Messages[0].icon, QMessageBox::Question);
+    QVERIFY(FScene->dialogs->Messages[0].text.contains(extract));
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t(replaced ? 2 : 1));
     QCOMPARE(FileBytes(extract) != std::optional<QByteArray>(earlier), replaced);
-    QCOMPARE(QFile::exists(FDir->filePath(QStringLiteral("2021DM_W-2_en.txt"))), replaced);
+    QCOMPARE(QFile::exists(FScene->dir->filePath(QStringLiteral("2021DM_W-2_en.txt"))), replaced);
 }
 
 void SheetWindowTest::nothingReplacesTheSheet_data()
@@ -327,17 +319,17 @@ void SheetWindowTest::nothingReplacesTheSheet()
     const QString sheet = Write(QStringLiteral("w2.txt"), kPaySheet);
     TfmSheet window;
     window.OpenSheet(Bytes(sheet));
-    FDialogs->SaveAnswer = sheet;
+    FScene->dialogs->SaveAnswer = sheet;
     auto* pressed = window.findChild<QPushButton*>(button);
     QVERIFY(pressed != nullptr && pressed->isEnabled());
     QTest::mouseClick(pressed, Qt::LeftButton);
 
-    QCOMPARE(FDialogs->Messages.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Messages[0].caption, kErrorCaption);
-    QCOMPARE(FDialogs->Messages[0].icon, QMessageBox::Critical);
-    QVERIFY(FDialogs->Messages[0].text.contains(QStringLiteral("would replace the sheet")));
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Messages[0].caption, kErrorCaption);
+    QCOMPARE(FScene->dialogs->Messages[0].icon, QMessageBox::Critical);
+    QVERIFY(FScene->dialogs->Messages[0].text.contains(QStringLiteral("would replace the sheet")));
     QCOMPARE(FileBytes(sheet), std::optional<QByteArray>(kPaySheet));
-    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.txt")});
+    QCOMPARE(QDir(FScene->dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.txt")});
 }
 
 void SheetWindowTest::longListsAreCutButCountEveryProblem()
@@ -380,17 +372,17 @@ void SheetWindowTest::changedFieldIsCheckedAgain()
     FieldBox(window, 0)->setCurrentIndex(19);
 
     // Saved where the clerk says, the extract holds the wages.
-    const QString saved = FDir->filePath(QStringLiteral("saved extract.txt"));
-    FDialogs->SaveAnswer = saved;
+    const QString saved = FScene->dir->filePath(QStringLiteral("saved extract.txt"));
+    FScene->dialogs->SaveAnswer = saved;
     QVERIFY(window.bSaveExtract->isEnabled());
     QTest::mouseClick(window.bSaveExtract, Qt::LeftButton);
-    QCOMPARE(FDialogs->Saves.size(), std::size_t{1});
-    QCOMPARE(FDialogs->Saves[0].fileName, FDir->filePath(QStringLiteral("pay.txt")));
+    QCOMPARE(FScene->dialogs->Saves.size(), std::size_t{1});
+    QCOMPARE(FScene->dialogs->Saves[0].fileName, FScene->dir->filePath(QStringLiteral("pay.txt")));
     const std::optional<QByteArray> extract = FileBytes(saved);
     QVERIFY(extract.has_value());
     QVERIFY(extract->startsWith("FORM W-2\r\n"));
     QVERIFY(extract->contains("\r\n52000.50\r\n"));
-    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(FScene->dialogs->Messages.empty());
 }
 
 void SheetWindowTest::savedMappingIsOfferedAgain_data()
@@ -417,15 +409,15 @@ void SheetWindowTest::savedMappingIsOfferedAgain()
     QFETCH(bool, offered);
     QFETCH(std::vector<int>, positions);
     const QString sheet = Write(QStringLiteral("pay.csv"), kPaySheet);
-    const QString mapping = FDir->filePath(QStringLiteral("pay.mapping.json"));
+    const QString mapping = FScene->dir->filePath(QStringLiteral("pay.mapping.json"));
     {
         TfmSheet window;
         window.OpenSheet(Bytes(sheet));
         FieldBox(window, 1)->setCurrentIndex(20);
-        FDialogs->SaveAnswer = mapping;
+        FScene->dialogs->SaveAnswer = mapping;
         QTest::mouseClick(window.bSaveMapping, Qt::LeftButton);
-        QCOMPARE(FDialogs->Saves.size(), std::size_t{1});
-        QCOMPARE(FDialogs->Saves[0].fileName, mapping);
+        QCOMPARE(FScene->dialogs->Saves.size(), std::size_t{1});
+        QCOMPARE(FScene->dialogs->Saves[0].fileName, mapping);
     }
     // The file ovdm reads.
     MappingRequest read;
@@ -436,15 +428,15 @@ void SheetWindowTest::savedMappingIsOfferedAgain()
     QCOMPARE(read.entries[1].position, 20);
 
     Write(QStringLiteral("pay.csv"), reopened);
-    FDialogs->Messages.clear();
-    FDialogs->MessageAnswer = static_cast<QMessageBox::StandardButton>(answer);
+    FScene->dialogs->Messages.clear();
+    FScene->dialogs->MessageAnswer = static_cast<QMessageBox::StandardButton>(answer);
     TfmSheet window;
     window.OpenSheet(Bytes(sheet));
-    QCOMPARE(FDialogs->Messages.size(), std::size_t(offered ? 1 : 0));
+    QCOMPARE(FScene->dialogs->Messages.size(), std::size_t(offered ? 1 : 0));
     if (offered) {
-        QCOMPARE(FDialogs->Messages[0].caption, kCaption);
-        QCOMPARE(FDialogs->Messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
-        QVERIFY(FDialogs->Messages[0].text.contains(mapping));
+        QCOMPARE(FScene->dialogs->Messages[0].caption, kCaption);
+        QCOMPARE(FScene->dialogs->Messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+        QVERIFY(FScene->dialogs->Messages[0].text.contains(mapping));
     }
     QCOMPARE(window.Positions(), positions);
     QCOMPARE(window.SelectedFormIndex(), W2());
@@ -494,7 +486,7 @@ void SheetWindowTest::unreadableSheetSaysWhy()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, explanation);
-    const QString sheet = name.isEmpty() ? FDir->filePath(QStringLiteral("missing.csv")) : Write(name, bytes);
+    const QString sheet = name.isEmpty() ? FScene->dir->filePath(QStringLiteral("missing.csv")) : Write(name, bytes);
     TfmSheet window;
     window.OpenSheet(Bytes(sheet));
     QCOMPARE(window.lvProblems->topLevelItemCount(), 1);
@@ -502,7 +494,7 @@ void SheetWindowTest::unreadableSheetSaysWhy()
     QVERIFY(window.lvProblems->topLevelItem(0)->text(kSheetExplanationColumn).contains(explanation));
     QVERIFY(!window.bConvert->isEnabled());
     QVERIFY(!window.bSaveExtract->isEnabled());
-    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(FScene->dialogs->Messages.empty());
 }
 
 void SheetWindowTest::windowFitsTheScreen()
@@ -540,9 +532,9 @@ void SheetWindowTest::sheetOrExtractByContent()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, sheet);
-    const QString path = name.isEmpty() ? FDir->filePath(QStringLiteral("none.csv")) : Write(name, bytes);
+    const QString path = name.isEmpty() ? FScene->dir->filePath(QStringLiteral("none.csv")) : Write(name, bytes);
     QCOMPARE(IsSheetFile(Bytes(path)), sheet);
-    QVERIFY(!IsSheetFile(Bytes(FDir->path()))); // a folder is neither
+    QVERIFY(!IsSheetFile(Bytes(FScene->dir->path()))); // a folder is neither
 }
 
 void SheetWindowTest::droppedSheetOpensTheWindowAndConvertsNothing()
@@ -584,9 +576,9 @@ void SheetWindowTest::droppedSheetOpensTheWindowAndConvertsNothing()
     QCOMPARE(form, W2());
     QVERIFY(convertEnabled);
     // Nothing was asked, converted or written.
-    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(FScene->dialogs->Messages.empty());
     QVERIFY(Form1->ExtractFile.empty());
-    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("W-2_en.xlsx")});
+    QCOMPARE(QDir(FScene->dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("W-2_en.xlsx")});
 }
 
 #else
@@ -638,9 +630,9 @@ void SheetWindowTest::recordsShowTheBadCellsMarked()
     QTest::mouseClick(window.bRecords, Qt::LeftButton);
     watcher.stop();
     QVERIFY(seen);
-    QVERIFY(FDialogs->Messages.empty());
+    QVERIFY(FScene->dialogs->Messages.empty());
     // Nothing was written to show them.
-    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.csv")});
+    QCOMPARE(QDir(FScene->dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("w2.csv")});
 }
 
 #include "sheet_window_test.moc"
