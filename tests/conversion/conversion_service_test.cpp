@@ -4,6 +4,7 @@
 #include "conversion/conversion_service.h"
 
 #include "extract/problems/extract_messages.h"
+#include "platform/os_calls.h"
 #include "platform/platform_error.h"
 #include "support/problem_list.h"
 #include "support/test_folder.h"
@@ -210,8 +211,9 @@ TEST_F(ConversionServiceTest, TheReportThatWritesCommitsOnlyAPassingExtract)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::FILE* spool = std::tmpfile();
-        ASSERT_NE(spool, nullptr);
+        const ov::SystemResult<std::FILE*> opened = ov::OpenSpoolFile();
+        ASSERT_TRUE(opened);
+        std::FILE* spool = opened.Value();
         std::fwrite(c.extract.data(), 1, c.extract.size(), spool);
         std::fflush(spool);
         const std::string extract = folder / "nec.txt";
