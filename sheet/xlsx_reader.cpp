@@ -48,6 +48,8 @@ public:
     virtual void Text(std::string_view /*text*/) {}
 };
 
+// A handler's failure stops the parser, which may still report what it had
+// read (the end of an empty element): the callbacks pass nothing on after it.
 struct ParseState {
     XmlHandler* handler;
     XML_Parser parser;
@@ -57,6 +59,8 @@ struct ParseState {
 void OnStart(void* data, const char* name, const char** attributes)
 {
     auto* state = static_cast<ParseState*>(data);
+    if (state->failure)
+        return;
     try {
         state->handler->Start(LocalName(name), attributes);
     } catch (...) {
@@ -68,6 +72,8 @@ void OnStart(void* data, const char* name, const char** attributes)
 void OnEnd(void* data, const char* name)
 {
     auto* state = static_cast<ParseState*>(data);
+    if (state->failure)
+        return;
     try {
         state->handler->End(LocalName(name));
     } catch (...) {
@@ -79,6 +85,8 @@ void OnEnd(void* data, const char* name)
 void OnText(void* data, const char* text, int length)
 {
     auto* state = static_cast<ParseState*>(data);
+    if (state->failure)
+        return;
     try {
         state->handler->Text(std::string_view(text, static_cast<std::size_t>(length)));
     } catch (...) {

@@ -87,4 +87,21 @@ TEST(XlsxReader, FaultsAreLocated)
     }
 }
 
+// Once a fault stops the reading, the XML parser may still report the end
+// of an element it had read; no row is handed on after the fault.
+TEST(XlsxReader, NothingIsHandedOnAfterAFault)
+{
+    std::string handed;
+    try {
+        ov::ReadXlsx(Fixture("row_inside_row.xlsx"), {},
+                     [&](const ov::SheetRow& row) { handed += std::to_string(row.number) + " "; });
+        ADD_FAILURE() << "no fault";
+    } catch (const ov::SheetError& e) {
+        EXPECT_EQ(e.Row(), 1U);
+        EXPECT_TRUE(std::string(e.what()).starts_with("the worksheet is damaged: a row starts inside row 1"))
+            << e.what();
+    }
+    EXPECT_EQ(handed, "");
+}
+
 } // namespace

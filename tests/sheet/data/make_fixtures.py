@@ -53,6 +53,13 @@ FIXTURES = {
     "no_workbook.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": []}], parts={"xl/workbook.xml": None}),
     "rows_out_of_order.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": [
         HEADER, {"r": 5, "cells": [s("B5", "x")]}, {"r": 3, "cells": [s("B3", "y")]}]}]),
+    # A row that starts inside another: the reading stops there, and row 1,
+    # never ended, is not handed on.
+    "row_inside_row.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": [HEADER]}],
+                                parts={"xl/worksheets/sheet1.xml":
+                                       '<?xml version="1.0"?><worksheet><sheetData><row r="1">'
+                                       '<c r="A1" t="inlineStr"><is><t>Name</t></is></c><row/></row>'
+                                       '</sheetData></worksheet>'}),
     "bomb.xlsx": dict(STYLES, sheets=[{"name": "S", "rows": [HEADER]}],
                       parts={"xl/sharedStrings.xml": '<?xml version="1.0"?><sst>' + " " * (4 << 20) + "</sst>"}),
 }
