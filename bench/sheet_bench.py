@@ -2,10 +2,11 @@
 """Benchmark of the sheet road: a CSV of W-2 rows of SIZE_MB megabytes and
 the same rows as an XLSX workbook, each taken to its import file by
 `ovdm from-sheet --convert`, against `ovdm convert` on the extract the CSV
-gave. The same rows on every run (a fixed seed). Prints, for each run, wall
-and CPU seconds and peak RSS, and the ratios to convert measured in this run;
-then the CSV road at a quarter of the rows, to show whether memory grows with
-the rows.
+gave. The same rows on every run (a fixed seed). Each command runs once a
+round, OV_BENCH_ROUNDS rounds (default 3); prints for each its fastest wall
+and CPU seconds and its largest peak RSS, and the ratios to convert measured
+in this run; the CSV road at a quarter of the rows shows whether memory grows
+with the rows.
     bench/sheet_bench.py OVDM SIZE_MB WORK_FOLDER
 """
 import os
@@ -89,7 +90,7 @@ def write_xlsx(path, count):
             f.write(b"</sheetData></worksheet>")
 
 
-def measure(label, args):
+def run_once(label, args):
     start = time.monotonic()
     process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
@@ -99,13 +100,30 @@ def measure(label, args):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit(f"{label}: exit status {code}: {stderr}")
-    cpu = usage.ru_utime + usage.ru_stime
-    print(f"{label:44} {wall:7.2f} s wall {cpu:7.2f} s CPU {usage.ru_maxrss / 1024:8.1f} MB peak RSS")
-    return wall, cpu, usage.ru_maxrss / 1024
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def measure_rounds(runs, rounds):
+    """Runs every (label, args) of `runs` once a round, the runs of a round one
+    after another, so that a slower moment of a shared machine falls on all of
+    them alike; returns for each label the fastest wall and CPU time of its
+    rounds and its largest peak RSS, and prints them."""
+    results = {label: [] for label, _ in runs}
+    for _ in range(rounds):
+        for label, args in runs:
+            results[label].append(run_once(label, args))
+    best = {}
+    for label, _ in runs:
+        times = results[label]
+        best[label] = (min(t[0] for t in times), min(t[1] for t in times), max(t[2] for t in times))
+        wall, cpu, rss = best[label]
+        print(f"{label:44} {wall:7.2f} s wall {cpu:7.2f} s CPU {rss:8.1f} MB peak RSS")
+    return best
 
 
 def main():
     ovdm, size_mb, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    rounds = int(os.environ.get("OV_BENCH_ROUNDS", "3"))
     env_free = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
     os.environ.update(env_free)
     csv = os.path.join(work, "payroll.csv")
@@ -114,19 +132,32 @@ def main():
     write_xlsx(xlsx, count)
     quarter = os.path.join(work, "quarter.csv")
     write_csv(quarter, max(1, size_mb // 4))
-    print(f"{count} W-2 rows: CSV {os.path.getsize(csv) / 1e6:.0f} MB, XLSX {os.path.getsize(xlsx) / 1e6:.0f} MB")
-    sheet = measure("from-sheet --convert (CSV)", [ovdm, "from-sheet", "--convert", "--quiet", "--force", csv])
+    print(f"{count} W-2 rows: CSV {os.path.getsize(csv) / 1e6:.0f} MB, XLSX {os.path.getsize(xlsx) / 1e6:.0f} MB; "
+          f"the best of {rounds} rounds")
     extract = os.path.join(work, "payroll.txt")
+    # The extract convert reads is the one the CSV road writes.
+    run_once("from-sheet (CSV)", [ovdm, "from-sheet", "--quiet", "--force", csv])
     print(f"{'':44} extract {os.path.getsize(extract) / 1e6:.0f} MB")
-    only = measure("from-sheet, no convert (CSV)", [ovdm, "from-sheet", "--quiet", "--force", csv])
-    convert = measure("convert (the CSV's extract)", [ovdm, "convert", "--quiet", extract])
-    xl = measure("from-sheet --convert (XLSX)", [ovdm, "from-sheet", "--convert", "--quiet", "--force",
-                                                "-o", os.path.join(work, "payroll_xlsx.txt"), xlsx])
-    small = measure("from-sheet --convert (CSV, a quarter)", [ovdm, "from-sheet", "--convert", "--quiet", "--force", quarter])
+    labels = {
+        "sheet": "from-sheet --convert (CSV)",
+        "only": "from-sheet, no convert (CSV)",
+        "convert": "convert (the CSV's extract)",
+        "xlsx": "from-sheet --convert (XLSX)",
+        "small": "from-sheet --convert (CSV, a quarter)",
+    }
+    best = measure_rounds([
+        (labels["sheet"], [ovdm, "from-sheet", "--convert", "--quiet", "--force", csv]),
+        (labels["only"], [ovdm, "from-sheet", "--quiet", "--force", csv]),
+        (labels["convert"], [ovdm, "convert", "--quiet", extract]),
+        (labels["xlsx"], [ovdm, "from-sheet", "--convert", "--quiet", "--force",
+                          "-o", os.path.join(work, "payroll_xlsx.txt"), xlsx]),
+        (labels["small"], [ovdm, "from-sheet", "--convert", "--quiet", "--force", quarter]),
+    ], rounds)
+    sheet, only, convert = best[labels["sheet"]], best[labels["only"]], best[labels["convert"]]
+    xl, small = best[labels["xlsx"]], best[labels["small"]]
     print(f"CSV road / convert: {sheet[0] / convert[0]:.2f}x wall, {sheet[1] / convert[1]:.2f}x CPU "
           f"(the sheet to its verified extract alone, no import file: {only[1] / convert[1]:.2f}x CPU)")
     print(f"XLSX road / convert: {xl[0] / convert[0]:.2f}x wall, {xl[1] / convert[1]:.2f}x CPU")
     print(f"peak RSS, CSV road: {sheet[2]:.1f} MB for all rows, {small[2]:.1f} MB for a quarter of them")
-
 
 main()

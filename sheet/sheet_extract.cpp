@@ -220,31 +220,40 @@ void SheetExtractBuilder::WarnOfChangedValue(const SheetRow& row, const SheetCel
              QuotedValue(value) + " looks like a date the spreadsheet turned into a day number; format the column as a date");
 }
 
-std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field)
+void SheetExtractBuilder::AppendCellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field)
 {
-    if (!cell)
-        return {};
-    const std::string& text = cell->text;
-    // One pass over the text for the bytes a value line cannot hold.
+    if (cell)
+        extract_ += CellValue(row, *cell, field);
+}
+
+std::string_view SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell& cell,
+                                                const SuppliedColumn& field)
+{
+    const std::string& text = cell.text;
+    // One pass over the text for the bytes a value line cannot hold, all of
+    // them below 14.
     for (const char c : text) {
+        if (static_cast<unsigned char>(c) > '\r')
+            continue;
         if (c == '\r' || c == '\n')
-            throw SheetError(row.number, cell->column, "the cell holds a line break; an extract value is one line");
+            throw SheetError(row.number, cell.column, "the cell holds a line break; an extract value is one line");
         if (c == '\0')
-            throw SheetError(row.number, cell->column, "the cell holds a NUL character");
+            throw SheetError(row.number, cell.column, "the cell holds a NUL character");
     }
-    if (EqualsIgnoringCase(Trimmed(text), "{END DATA}"))
-        throw SheetError(row.number, cell->column, "the cell holds the extract's end marker {END DATA}");
     const std::string_view value = Trimmed(text);
+    if (EqualsIgnoringCase(value, "{END DATA}"))
+        throw SheetError(row.number, cell.column, "the cell holds the extract's end marker {END DATA}");
     const char code = field.typeCode;
-    WarnOfChangedValue(row, *cell, field);
-    if (!csv_ || cell->kind != CellKind::Text)
+    WarnOfChangedValue(row, cell, field);
+    if (!csv_ || cell.kind != CellKind::Text)
         return text;
     if (IsNumberCode(code) && sheetSettings_.decimalSeparator != '.') {
         const auto fixed = AmountInFixedForm(value, sheetSettings_.decimalSeparator);
         if (!fixed)
-            throw SheetError(row.number, cell->column,
+            throw SheetError(row.number, cell.column,
                              QuotedValue(value) + " is not an amount such as " + ExampleAmount(sheetSettings_));
-        return *fixed;
+        converted_ = *fixed;
+        return converted_;
     }
     const RegionalSettings fixed = ExtractRegionalSettings();
     if (IsDateCode(code) && !value.empty()
@@ -252,8 +261,10 @@ std::string SheetExtractBuilder::CellValue(const SheetRow& row, const SheetCell*
         const std::string separated = WithDateSeparators(value, sheetSettings_);
         if (separated.find(sheetSettings_.dateSeparator) == std::string::npos)
             return text;
-        if (const auto date = ReadShortDate(separated, sheetSettings_, currentYear_))
-            return DateInFixedOrder(*date, separated, sheetSettings_);
+        if (const auto date = ReadShortDate(separated, sheetSettings_, currentYear_)) {
+            converted_ = DateInFixedOrder(*date, separated, sheetSettings_);
+            return converted_;
+        }
     }
     return text;
 }
@@ -296,7 +307,7 @@ void SheetExtractBuilder::AddRow(const SheetRow& row)
     }
     for (std::size_t i = 0; i < supplied_.size(); ++i) {
         const auto index = static_cast<std::size_t>(suppliedIndex_[i]);
-        extract_ += CellValue(row, index < cellAt_.size() ? cellAt_[index] : nullptr, supplied_[i]);
+        AppendCellValue(row, index < cellAt_.size() ? cellAt_[index] : nullptr, supplied_[i]);
         extract_ += "\r\n";
     }
     CheckTotalRow(row);

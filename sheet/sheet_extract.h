@@ -93,13 +93,17 @@ public:
     void ClearWarnings() { warnings_.clear(); }
 
 private:
-    std::string CellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field);
+    // Adds the value `cell` gives the field (nothing for no cell) to the extract.
+    void AppendCellValue(const SheetRow& row, const SheetCell* cell, const SuppliedColumn& field);
+    // The value, valid until the next call.
+    std::string_view CellValue(const SheetRow& row, const SheetCell& cell, const SuppliedColumn& field);
     // Warns where a spreadsheet has probably changed the cell's value already.
     void WarnOfChangedValue(const SheetRow& row, const SheetCell& cell, const SuppliedColumn& field);
     void Warn(const SheetRow& row, const SuppliedColumn* field, std::string fault, std::string explanation);
     void CheckTotalRow(const SheetRow& row);
 
     std::string extract_;
+    std::string converted_; // a cell's value written in the extract's form
     std::vector<SuppliedColumn> supplied_;
     std::vector<long> suppliedIndex_; // the column index of each supplied field
     RecordRows rows_;
