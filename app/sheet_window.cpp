@@ -727,7 +727,7 @@ void TfmSheet::WriteExtractTo(const std::string& path) const
 {
     RefuseToReplaceTheSheet(path, "extract");
     if (!FExtract || !FExtract->Passed())
-        throw std::logic_error("The sheet has errors: the extract is written only when every check passes.");
+        throw std::logic_error(kNotPassedTip.toStdString());
     const ui::TWaitCursor wait;
     FExtract->WriteExtract(path);
 }

@@ -176,26 +176,36 @@ ConversionRun ConversionRun::LoadSpool(const std::string& extractFile, std::FILE
     return ConversionRun(VerificationRun::LoadSource(extractFile, std::make_unique<SpoolSource>(spool)));
 }
 
-std::uint64_t ConversionRun::ReportProblemsAndWrite(const VerifySettings& settings, ProblemSink& problems)
+template <typename Read>
+std::uint64_t ConversionRun::ReadIntoImportFile(Read&& read)
 {
     Discard();
     auto output = std::make_unique<ImportFileSink>(importFile_);
-    CountingErrors counted(problems);
+    bool passed = false;
     try {
-        records_ = ov::ReportProblems(*verification_, settings, counted, output.get());
+        passed = read(*output);
     } catch (...) {
         verification_->CloseExtract();
         output->Discard();
         throw;
     }
     verification_->CloseExtract();
-    if (counted.errors != 0) {
+    if (!passed) {
         output->Discard();
         return records_;
     }
     output_ = std::move(output);
     verified_ = true;
     return records_;
+}
+
+std::uint64_t ConversionRun::ReportProblemsAndWrite(const VerifySettings& settings, ProblemSink& problems)
+{
+    CountingErrors counted(problems);
+    return ReadIntoImportFile([&](ImportFileSink& output) {
+        records_ = ov::ReportProblems(*verification_, settings, counted, &output);
+        return counted.errors == 0;
+    });
 }
 
 std::uint64_t ConversionRun::ReportProblems(const VerifySettings& settings, ProblemSink& problems)
@@ -243,19 +253,10 @@ void ConversionRun::ReadKeySegment()
 
 std::uint64_t ConversionRun::VerifyDataBlock(const VerifySettings& settings, ProblemSink* warnings)
 {
-    Discard();
-    auto output = std::make_unique<ImportFileSink>(importFile_);
-    try {
-        records_ = verification_->VerifyDataBlock(settings, *output, warnings);
-    } catch (...) {
-        verification_->CloseExtract();
-        output->Discard();
-        throw;
-    }
-    verification_->CloseExtract();
-    output_ = std::move(output);
-    verified_ = true;
-    return records_;
+    return ReadIntoImportFile([&](ImportFileSink& output) {
+        records_ = verification_->VerifyDataBlock(settings, output, warnings);
+        return true;
+    });
 }
 
 std::vector<std::string> ConversionRun::Commit(ImportFolderRecorder& recorder, FolderForm folder)

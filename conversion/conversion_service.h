@@ -173,6 +173,12 @@ public:
 
 private:
     explicit ConversionRun(VerificationRun verification);
+    // Runs `read` (bool(ImportFileSink&)), which reads the data block into a
+    // fresh temporary import file; keeps the file for Commit when it returns
+    // true, removes it otherwise and when it throws. The extract is closed
+    // afterwards. Returns records_.
+    template <typename Read>
+    std::uint64_t ReadIntoImportFile(Read&& read);
 
     std::string extractFile_;
     std::string importFile_;
